@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/dispatch.h"
+#include "platform/http.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/test_support.h"
+
+namespace zelvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+
+// Collects every completion call, with the thread it came on.
+struct Outcome {
+    std::mutex mutex;
+    std::vector<HttpResult> results;
+    std::atomic<int> calls{0};
+    std::atomic<int> callsOnMain{0};
+};
+
+std::shared_ptr<Outcome> startGet(const std::string& url, std::chrono::milliseconds timeout = Http::kDefaultTimeout)
+{
+    auto outcome = std::make_shared<Outcome>();
+    Http::get(
+        url,
+        [outcome](HttpResult result) {
+            if (isMainThread()) {
+                ++outcome->callsOnMain;
+            }
+            std::lock_guard lock(outcome->mutex);
+            outcome->results.push_back(std::move(result));
+            ++outcome->calls;
+        },
+        timeout);
+    return outcome;
+}
+
+// Waits for the completion, then a little longer to catch a second call.
+HttpResult finish(const std::shared_ptr<Outcome>& outcome)
+{
+    EXPECT_TRUE(test::waitUntil([&]() { return outcome->calls.load() >= 1; }, 10s));
+    test::spinFor(150ms);
+    EXPECT_EQ(outcome->calls.load(), 1) << "completion runs exactly once";
+    EXPECT_EQ(outcome->callsOnMain.load(), 0) << "completion runs off the main thread";
+    std::lock_guard lock(outcome->mutex);
+    return outcome->results.empty() ? HttpResult{} : outcome->results.front();
+}
+
+TEST(HttpTest, AnswersCarryBodyAndStatusWithoutTransportError)
+{
+    HttpTestServer server;
+    struct Case {
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {{200, "[{\"OBJECT_NAME\":\"ISS\"}]"}, {404, "no such group"}, {403, "rate limited"},
+                          {500, "oops"}, {200, ""}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string target = "/r" + std::to_string(index++) + "?GROUP=x&FORMAT=json";
+        server.setResponse(target, c.status, c.body);
+        const HttpResult result = finish(startGet(server.url(target)));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.body, c.body);
+        EXPECT_EQ(result.error, std::nullopt);
+        EXPECT_EQ(server.requestCount(target), 1);
+    }
+}
+
+TEST(HttpTest, LargeBodyArrivesWhole)
+{
+    HttpTestServer server;
+    std::string body;
+    for (int i = 0; body.size() < 3'000'000; ++i) {
+        body += std::to_string(i) + "\n";
+    }
+    server.setResponse("/big", 200, body);
+    const HttpResult result = finish(startGet(server.url("/big")));
+    EXPECT_EQ(result.body.size(), body.size());
+    EXPECT_TRUE(result.body == body);
+}
+
+TEST(HttpTest, RedirectsAreFollowed)
+{
+    HttpTestServer server;
+    server.setResponse("/old", HttpTestServer::redirect("/middle", 301));
+    server.setResponse("/middle", HttpTestServer::redirect(server.url("/new"), 302));
+    server.setResponse("/new", 200, "moved here");
+    const HttpResult result = finish(startGet(server.url("/old")));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "moved here");
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(server.requestCount("/new"), 1);
+}
+
+TEST(HttpTest, SendsNoCredentialsOrCookiesOfOurs)
+{
+    HttpTestServer server;
+    HttpTestServer::Response withCookie;
+    withCookie.body = "first";
+    withCookie.headers.emplace_back("Set-Cookie", "session=secret; Path=/");
+    server.setResponse("/first", withCookie);
+    server.setResponse("/second", 200, "second");
+    finish(startGet(server.url("/first")));
+    finish(startGet("http://user:password@127.0.0.1:" + std::to_string(server.port()) + "/second"));
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        for (const auto& [name, value] : request.headers) {
+            EXPECT_NE(QString::fromStdString(name).toLower(), "cookie") << request.target;
+            EXPECT_NE(QString::fromStdString(name).toLower(), "authorization") << request.target;
+        }
+    }
+}
+
+TEST(HttpTest, TransportFailuresReportAnError)
+{
+    HttpTestServer server;
+    HttpTestServer::Response dropped;
+    dropped.closeWithoutAnswer = true;
+    server.setResponse("/dropped", dropped);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::unusedPort()) + "/x";
+    for (const auto& url : {refused, server.url("/dropped"), std::string("not a url with spaces"),
+                            std::string("relative/path"), std::string("gopher://127.0.0.1/x")}) {
+        SCOPED_TRACE(url);
+        const HttpResult result = finish(startGet(url));
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_FALSE(result.error->empty());
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(HttpTest, WholeTransferTimeOutEndsTheRequestWithAnError)
+{
+    HttpTestServer server;
+    HttpTestServer::Response slow;
+    slow.body = "late";
+    slow.delay = 3s;
+    server.setResponse("/slow", slow);
+    HttpTestServer::Response silent;
+    silent.neverAnswer = true;
+    server.setResponse("/silent", silent);
+    for (const std::string target : {"/slow", "/silent"}) {
+        SCOPED_TRACE(target);
+        const auto started = std::chrono::steady_clock::now();
+        const HttpResult result = finish(startGet(server.url(target), 300ms));
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_LT(elapsed, 2500ms);
+        EXPECT_NE(result.body, "late");
+    }
+}
+
+TEST(HttpTest, CanBeCalledFromABackgroundThread)
+{
+    HttpTestServer server;
+    server.setResponse("/bg", 200, "from the pool");
+    std::shared_ptr<Outcome> outcome;
+    std::thread caller([&]() { outcome = startGet(server.url("/bg")); });
+    caller.join();
+    EXPECT_EQ(finish(outcome).body, "from the pool");
+}
+
+TEST(HttpTest, AddressValidation)
+{
+    EXPECT_TRUE(Http::isValidUrl("https://celestrak.org/NORAD/elements/gp.php?GROUP=amateur&FORMAT=json"));
+    EXPECT_TRUE(Http::isValidUrl("http://www.example.net/SAT/file.txt"));
+    EXPECT_FALSE(Http::isValidUrl(""));
+    EXPECT_FALSE(Http::isValidUrl("http://exa mple.net/"));
+}
+
+TEST(DispatchTest, MainAndBackgroundWorkRunWhereAsked)
+{
+    EXPECT_TRUE(isMainThread());
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> ran{false};
+    postToMain([&]() {
+        ranOnMain = isMainThread();
+        ran = true;
+    });
+    EXPECT_FALSE(ran.load()) << "never run inline";
+    EXPECT_TRUE(test::waitUntil([&]() { return ran.load(); }));
+    EXPECT_TRUE(ranOnMain.load());
+
+    std::atomic<int> state{0}; // 1 = ran off the main thread, 2 = posted back and ran on it
+    runInBackground([&]() {
+        state = isMainThread() ? -1 : 1;
+        postToMain([&]() { state = (state.load() == 1 && isMainThread()) ? 2 : -2; });
+    });
+    EXPECT_TRUE(test::waitUntil([&]() { return state.load() == 2; }));
+}
+
+} // namespace
+} // namespace zelvane::platform
