@@ -1,0 +1,205 @@
+#include "ui/passes/map_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalog/satellite.h"
+#include "orbital/numeric_text.h"
+
+namespace zelvane {
+
+const char* mapStyleRaw(MapStyle style)
+{
+    switch (style) {
+    case MapStyle::standard:
+        return "standard";
+    case MapStyle::imagery:
+        return "imagery";
+    case MapStyle::hybrid:
+        return "hybrid";
+    }
+    return "imagery";
+}
+
+const char* mapStyleDisplayName(MapStyle style)
+{
+    switch (style) {
+    case MapStyle::standard:
+        return "Map";
+    case MapStyle::imagery:
+        return "Satellite";
+    case MapStyle::hybrid:
+        return "Hybrid";
+    }
+    return "Satellite";
+}
+
+MapStyle mapStyleFromRaw(std::string_view raw)
+{
+    for (const MapStyle style : kAllMapStyles) {
+        if (raw == mapStyleRaw(style)) {
+            return style;
+        }
+    }
+    return MapStyle::imagery;
+}
+
+MapCamera fittedCamera(MapStyle style, double observerLongitude)
+{
+    if (style == MapStyle::standard) {
+        return {0.0, observerLongitude, 50'000'000.0};
+    }
+    return {20.0, observerLongitude, 30'000'000.0};
+}
+
+MapProjection::MapProjection(QSizeF size, MapCamera camera) : size_(size), camera_(camera)
+{
+    const double base = std::min(size.width() / 360.0, size.height() / 180.0);
+    const double distance = camera.distance > 0.0 ? camera.distance : kWholeWorldDistance;
+    ppd_ = std::max(base, 1e-6) * kWholeWorldDistance / distance;
+}
+
+QPointF MapProjection::toScreen(double lat, double lon) const
+{
+    return {size_.width() / 2.0 + (lon - camera_.centerLon) * ppd_,
+            size_.height() / 2.0 - (lat - camera_.centerLat) * ppd_};
+}
+
+MapPoint MapProjection::toGeo(QPointF point) const
+{
+    const double lon = camera_.centerLon + (point.x() - size_.width() / 2.0) / ppd_;
+    const double lat = camera_.centerLat - (point.y() - size_.height() / 2.0) / ppd_;
+    double wrapped = std::fmod(lon + 180.0, 360.0);
+    if (wrapped < 0.0) {
+        wrapped += 360.0;
+    }
+    return {lat, wrapped - 180.0};
+}
+
+std::vector<double> MapProjection::worldOffsets(double eastOverhang) const
+{
+    const double halfSpan = size_.width() / 2.0 / ppd_;
+    const double west = camera_.centerLon - halfSpan;
+    const double east = camera_.centerLon + halfSpan;
+    // The copy at offset k covers (k - 180, k + 180 + overhang); one that
+    // only touches an edge of the view is not needed.
+    const double first = std::floor((west - 180.0 - std::max(0.0, eastOverhang)) / 360.0) + 1.0;
+    const double last = std::ceil((east + 180.0) / 360.0) - 1.0;
+    std::vector<double> out;
+    // A sane camera needs at most a handful; never loop on a broken one.
+    if (!std::isfinite(first) || !std::isfinite(last) || last - first > 64) {
+        out.push_back(0.0);
+        return out;
+    }
+    for (double k = first; k <= last; k += 1.0) {
+        out.push_back(k * 360.0);
+    }
+    return out;
+}
+
+MapCamera clampCamera(MapCamera camera)
+{
+    if (!std::isfinite(camera.centerLat)) {
+        camera.centerLat = 0.0;
+    }
+    if (!std::isfinite(camera.centerLon)) {
+        camera.centerLon = 0.0;
+    }
+    if (!std::isfinite(camera.distance)) {
+        camera.distance = kWholeWorldDistance;
+    }
+    camera.centerLat = std::clamp(camera.centerLat, -90.0, 90.0);
+    double lon = std::fmod(camera.centerLon + 180.0, 360.0);
+    if (lon < 0.0) {
+        lon += 360.0;
+    }
+    camera.centerLon = lon - 180.0;
+    camera.distance = std::clamp(camera.distance, kMinCameraDistance, kMaxCameraDistance);
+    return camera;
+}
+
+std::vector<std::vector<MapPoint>> splitAtAntimeridian(const std::vector<SubSatellitePoint>& points)
+{
+    std::vector<std::vector<MapPoint>> runs;
+    if (points.size() < 2) {
+        return runs;
+    }
+    std::vector<MapPoint> current;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && std::abs(points[i].longitudeDeg - points[i - 1].longitudeDeg) > 180.0) {
+            runs.push_back(std::move(current));
+            current.clear();
+        }
+        current.push_back({points[i].latitudeDeg, points[i].longitudeDeg});
+    }
+    if (!current.empty()) {
+        runs.push_back(std::move(current));
+    }
+    return runs;
+}
+
+double extendedTrackStep(double hoursEachSide)
+{
+    return std::max(15.0, hoursEachSide * 2.0 * 3600.0 / 400.0);
+}
+
+std::string trackSpanText(double hoursEachSide)
+{
+    if (hoursEachSide == 0.0) {
+        return "off";
+    }
+    return "\u00B1" + formatFixed(hoursEachSide, 1) + "h";
+}
+
+bool coverageNeedsFootprints(const std::vector<SubSatellitePoint>& coverageTrack)
+{
+    return std::any_of(coverageTrack.begin(), coverageTrack.end(),
+                       [](const SubSatellitePoint& p) { return std::abs(p.latitudeDeg) > 75.0; });
+}
+
+void MapPassCache::recompute(const std::optional<PassInfo>& selected)
+{
+    if (!selected || !selected->satellite) {
+        cachedTrack.clear();
+        cachedCoverageFills.clear();
+        cachedCoverageArcs.clear();
+        cachedTrackPassRise.reset();
+        return;
+    }
+    const PredictedPass& pass = selected->pass;
+    const std::shared_ptr<Satellite> satellite = selected->satellite;
+    if (cachedTrackPassRise && *cachedTrackPassRise == pass.riseTime) {
+        return;
+    }
+    cachedTrackPassRise = pass.riseTime;
+
+    const auto pointAt = [&satellite](Date at) { return satellite->currentSubPoint(at); };
+    const double duration = std::isfinite(pass.duration) ? pass.duration : 0.0;
+    cachedTrack = groundTrack(pointAt, pass.riseTime, pass.setTime, std::max(5.0, duration / 200.0));
+    const auto coverageTrack =
+        groundTrack(pointAt, pass.riseTime, pass.setTime, std::max(5.0, duration / 150.0));
+
+    if (coverageNeedsFootprints(coverageTrack)) {
+        std::vector<MapRing> fills;
+        for (std::size_t i = 0; i < coverageTrack.size(); i += 2) {
+            for (auto& piece : splitPolygonAtAntimeridian(footprintPolygon(coverageTrack[i], 36))) {
+                if (piece.size() >= 3) {
+                    fills.push_back(std::move(piece));
+                }
+            }
+        }
+        cachedCoverageFills = std::move(fills);
+        cachedCoverageArcs.clear();
+        return;
+    }
+    const auto outline = coverageTube(coverageTrack, 24);
+    if (!outline) {
+        cachedCoverageFills.clear();
+        cachedCoverageArcs.clear();
+        return;
+    }
+    cachedCoverageFills = splitPolygonAtAntimeridian(*outline);
+    cachedCoverageArcs = splitPolygonArcsAtAntimeridian(*outline);
+}
+
+} // namespace zelvane
