@@ -52,6 +52,25 @@ std::thread startThread(Function&& function, Args&&... args)
     return std::thread(std::forward<Function>(function), std::forward<Args>(args)...);
 }
 
+std::atomic<void (*)(bool) noexcept> handOverObserver{nullptr};
+
+// Tells the observer, if any, where a completion begins and ends.
+class HandOverWatch {
+public:
+    HandOverWatch() { tell(true); }
+    ~HandOverWatch() { tell(false); }
+    HandOverWatch(const HandOverWatch&) = delete;
+    HandOverWatch& operator=(const HandOverWatch&) = delete;
+
+private:
+    static void tell(bool handingOver) noexcept
+    {
+        if (auto* observer = handOverObserver.load()) {
+            observer(handingOver);
+        }
+    }
+};
+
 // Hands the result over exactly once, on a pool thread, whichever of
 // finishing, timing out or tearing down comes first. The body is turned
 // into the caller's text there too: the network thread only gathers it.
@@ -80,6 +99,7 @@ public:
                     result.error = std::move(error);
                     result.failure = result.error ? failure : HttpFailure::None;
                     handedOver->store(true);
+                    const HandOverWatch watch;
                     (*completion)(std::move(result));
                 }
             },
@@ -674,6 +694,8 @@ std::size_t inFlight()
     std::lock_guard lock(registryMutex());
     return registry().size() + waitingForLookup().size();
 }
+
+void observeHandOvers(void (*observer)(bool handingOver) noexcept) { handOverObserver = observer; }
 
 bool isValidUrl(const std::string& url)
 {

@@ -83,6 +83,11 @@ std::size_t inFlight();
 // fail (HttpFailure::NoThread). Tests use it; off by default.
 void refuseThreadStarts(bool refuse);
 
+// Test means: called on the thread that runs a completion, with true just
+// before the answer is handed to it and with false once the completion has
+// ended, however it ended. Null (the default) calls nothing.
+void observeHandOvers(void (*observer)(bool handingOver) noexcept);
+
 // True when the text parses as an address (strict parsing: no spaces or
 // other characters that need escaping). A relative address or an unknown
 // scheme parses, and then fails in get() with a transport error.

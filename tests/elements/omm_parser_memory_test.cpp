@@ -1,95 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 #include "elements/omm_parser.h"
 #include "elements/tle_manager.h"
 #include "tests/elements/element_test_helpers.h"
-
-// Every allocation of this test program comes through the functions below,
-// so that a test can let memory run out on its own thread after a given
-// number of allocations, and stay out, as when the system has nothing more
-// to give. (A sanitizer's allocator ends the program rather than throw, and
-// a limit on the address space does not work under it.) Without a limit
-// they are plain malloc and free, which the sanitizers still watch.
-namespace {
-
-thread_local long allocationsLeft = -1; // below zero: no limit
-
-void* allocate(std::size_t size, std::size_t alignment) noexcept
-{
-    if (allocationsLeft == 0) {
-        return nullptr;
-    }
-    if (allocationsLeft > 0) {
-        --allocationsLeft;
-    }
-    if (size == 0) {
-        size = 1;
-    }
-    if (alignment <= alignof(std::max_align_t)) {
-        return std::malloc(size);
-    }
-    void* memory = nullptr;
-    return posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment)
-{
-    void* memory = allocate(size, alignment);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return allocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return allocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
+#include "tests/support/allocation_limit.h"
 
 namespace zelvane {
 namespace {
 
-// While it lives, this thread may allocate `count` more times.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(long count) { allocationsLeft = count; }
-    ~AllocationLimit() { allocationsLeft = -1; }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
+using test::AllocationLimit;
 
 // Memory that runs out anywhere in the reading of an OMM document (in the
 // JSON parser, in a record, in the list of sets) is a failure its caller
