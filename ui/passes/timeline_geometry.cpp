@@ -142,15 +142,36 @@ std::vector<int> elevationLabelValues(double height, double labelHeight)
 }
 
 std::vector<ClockLabel> clockLabelPlacement(const std::vector<double>& tickXs, const std::vector<double>& widths,
-                                            double width)
+                                            double width, double gap)
 {
     // A tick computed a rounding error past the right edge still stands on it.
     const double rightEdge = width + 1e-6;
     std::vector<ClockLabel> labels(tickXs.size());
+    std::vector<std::size_t> inside;
     for (std::size_t i = 0; i < tickXs.size() && i < widths.size(); ++i) {
         if (tickXs[i] >= 0.0 && tickXs[i] <= rightEdge) {
-            labels[i] = {true, tickXs[i] - widths[i] / 2.0};
+            inside.push_back(i);
         }
+    }
+    // Thinned by a whole step, not label by label: the labels that stay are
+    // evenly spaced, and the first, the start time, is always one of them.
+    const auto clearOfEachOther = [&](std::size_t k) {
+        for (std::size_t j = 0; j + k < inside.size(); j += k) {
+            const std::size_t a = inside[j];
+            const std::size_t b = inside[j + k];
+            if (tickXs[b] - widths[b] / 2.0 < tickXs[a] + widths[a] / 2.0 + gap) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t k = 1;
+    while (k < inside.size() && !clearOfEachOther(k)) {
+        ++k;
+    }
+    for (std::size_t j = 0; j < inside.size(); j += k) {
+        const std::size_t i = inside[j];
+        labels[i] = {true, tickXs[i] - widths[i] / 2.0};
     }
     return labels;
 }

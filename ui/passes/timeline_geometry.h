@@ -73,19 +73,24 @@ const char* tickLabelPattern(double hoursVisible);
 std::vector<bool> labelsWithoutOverlap(const std::vector<double>& centres,
                                        const std::vector<double>& widths, double gap = 8.0);
 
+// The least room between two neighbouring clock labels of the header.
+inline constexpr double kClockLabelGap = 4.0;
+
 // Where the header's clock labels stand, each `widths[i]` wide, for ticks at
-// `tickXs` in a header `width` wide. Every tick inside the header, its two
-// edges included, has its label centred on it, so each reads its tick's
-// time where it stands: the first, the start time itself, is centred on the
-// left edge and cut by it, as one at the right edge is by that edge. None
-// is moved or left out for a neighbour or an edge; only ticks beyond the
-// header have none.
+// `tickXs` (increasing, evenly spaced) in a header `width` wide. Each label
+// is centred on its tick, so it reads its tick's time where it stands: the
+// first, the start time itself, is centred on the left edge and cut by it,
+// as one at the right edge is by that edge. Of the ticks inside the header,
+// edges included, every k-th has its label, counted from the first, for the
+// least k that leaves `gap` between each drawn label and the next; where
+// all fit, that is every one. So labels never run into each other and stay
+// evenly spaced; ticks beyond the header have none.
 struct ClockLabel {
     bool drawn = false;
     double left = 0.0;
 };
 std::vector<ClockLabel> clockLabelPlacement(const std::vector<double>& tickXs, const std::vector<double>& widths,
-                                            double width);
+                                            double width, double gap = kClockLabelGap);
 
 // --- elevation scale and threshold ----------------------------------------------
 // Degrees between the elevation labels of a scale `height` high whose labels'

@@ -285,7 +285,8 @@ std::vector<HeaderLabel> timeHeaderLabels(const LayerScene& scene)
     const QString pattern = QString::fromLatin1(tickLabelPattern(hours));
     const QFontMetricsF metrics(scene.headerFont);
     // The major ticks' labels, each centred on its tick: the first on the
-    // left edge, the start time itself.
+    // left edge, the start time itself; where they would run into each
+    // other (dates in a narrow chart), only every so many of them.
     std::vector<HeaderLabel> labels;
     std::vector<double> ticks;
     std::vector<double> widths;

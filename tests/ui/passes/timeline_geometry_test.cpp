@@ -273,18 +273,27 @@ TEST(TimelineGeometry, ElevationLabelsStandOnTheTenDegreeGridLines)
 }
 
 // The clock labels of the header: each is centred on its tick, so it reads
-// the tick's time, the first on the left edge; none is moved or left out
-// for a neighbour or an edge. Only ticks beyond the header have none.
+// the tick's time, the first on the left edge; none is moved for a
+// neighbour or an edge. Where neighbours would come closer than the gap,
+// only every k-th tick from the first has its label, for the least such k.
+// Only ticks beyond the header have none.
 TEST(TimelineGeometry, ClockLabelsAreCentredOnTheirTicks)
 {
     using L = ClockLabel;
+    constexpr L none{false, 0};
     // 12 hours in a 718-px chart: 13 major ticks 59.8 px apart, every one
     // labelled, the first and the last cut by the header's edges.
     std::vector<double> twelve;
     std::vector<ClockLabel> twelvePlaced;
+    // 48 hours in a 588-px chart: 13 major ticks 49 px apart, each date
+    // label 100 px wide: every third.
+    std::vector<double> dates;
+    std::vector<ClockLabel> datesPlaced;
     for (int i = 0; i <= 12; ++i) {
         twelve.push_back(i * 718.0 / 12.0);
         twelvePlaced.push_back(L{true, i * 718.0 / 12.0 - 21});
+        dates.push_back(i * 49.0);
+        datesPlaced.push_back(i % 3 == 0 ? L{true, i * 49.0 - 50} : none);
     }
     const struct {
         const char* what;
@@ -299,12 +308,22 @@ TEST(TimelineGeometry, ClockLabelsAreCentredOnTheirTicks)
         {"centred, none at an edge", {50, 150}, {40, 40}, 200, {L{true, 30}, L{true, 130}}},
         {"last near the right edge: cut by it", {0, 100, 190}, {42, 42, 42}, 200,
          {L{true, -21}, L{true, 79}, L{true, 169}}},
-        {"first at the left edge beside the second", {0, 40, 120}, {42, 42, 42}, 300,
-         {L{true, -21}, L{true, 19}, L{true, 99}}},
+        {"first at the left edge beside the second", {0, 50, 100}, {42, 42, 42}, 300,
+         {L{true, -21}, L{true, 29}, L{true, 79}}},
         {"twelve hours: every tick inside the header has its label", twelve, std::vector<double>(13, 42), 718,
          twelvePlaced},
-        {"crowded: each still on its tick", {0, 30, 60, 90}, {42, 42, 42, 42}, 400,
-         {L{true, -21}, L{true, 9}, L{true, 39}, L{true, 69}}},
+        {"crowded: every other from the first, each still on its tick", {0, 30, 60, 90}, {42, 42, 42, 42}, 400,
+         {L{true, -21}, none, L{true, 39}, none}},
+        {"dates in a narrow chart: every third", dates, std::vector<double>(13, 100), 588, datesPlaced},
+        // Just the gap between neighbours is enough; a pixel less is not.
+        {"gap exactly: every one", {0, 46, 92}, {42, 42, 42}, 400, {L{true, -21}, L{true, 25}, L{true, 71}}},
+        {"a pixel short: every other", {0, 45, 90}, {42, 42, 42}, 400, {L{true, -21}, none, L{true, 69}}},
+        // Wider labels ("Jan 10" beside "Jan 9") decide for the whole row.
+        {"one wider pair: every other", {0, 50, 100, 150}, {40, 54, 40, 54}, 400,
+         {L{true, -20}, none, L{true, 80}, none}},
+        {"ticks beyond the edge do not count", {0, 30, 60, 90, 120}, {42, 42, 42, 42, 42}, 70,
+         {L{true, -21}, none, L{true, 39}, none, none}},
+        {"no k fits: the start time alone", {0, 10, 20}, {100, 100, 100}, 20, {L{true, -50}, none, none}},
         {"a rounding error past the right edge stands on it", {0, 100.0000000001}, {42, 42}, 100,
          {L{true, -21}, L{true, 100.0000000001 - 21}}},
         {"beyond the right edge: none", {0, 100, 200.5}, {42, 42, 42}, 200,

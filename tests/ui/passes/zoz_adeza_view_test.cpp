@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <new>
+#include <set>
 #include <thread>
 
 #include <QDateTime>
@@ -326,76 +328,121 @@ TEST_F(ZozAdezaTest, TheNinetyDegreeLabelShowsAtEverySize)
     EXPECT_TRUE(thinned) << "no height thinned the labels out";
 }
 
-// Every major tick of the time header has its clock label centred on it,
-// from the left edge on, whatever the span, the chart's width and the font
-// family: the first reads the start time and is cut by the left edge; none
-// gives way to a neighbour.
-TEST_F(ZozAdezaTest, EveryMajorTickHasItsClockLabelCentredOnIt)
+// The time header's clock labels, whatever the span, the chart's width and
+// the font family: the first reads the start time centred on the left edge;
+// the others stand centred on every k-th major tick from it, for one k, the
+// least that keeps neighbours apart, so no two run into each other; where
+// all fit, every major tick has its label.
+TEST_F(ZozAdezaTest, ClockLabelsStandOnEveryKthMajorTickAndNeverRunIntoEachOther)
 {
     setCatalogue({});
-    // Not on a whole hour: labels fall at the start plus whole steps.
-    const Date start = now.addingTimeInterval(14 * 3600.0 + 37 * 60.0 + 20.0);
-    const QString startClock = QLocale::system().toString(
-        QDateTime::fromMSecsSinceEpoch(start.nanosecondsSince1970() / 1000000), QStringLiteral("HH:mm"));
+    // Not on a whole hour, and with days of one and two digits ("Jan 9",
+    // "Jan 10") in the two days after it: labels fall at the start plus
+    // whole steps, and are not all as wide.
+    const Date start = now.addingTimeInterval(8 * 86400.0 + 14 * 3600.0 + 37 * 60.0 + 20.0);
+    const auto clock = [&](double hours, const char* pattern) {
+        const QDateTime local =
+            QDateTime::fromMSecsSinceEpoch(start.addingTimeInterval(hours * 3600.0).nanosecondsSince1970() / 1000000);
+        return QLocale::system().toString(local, QString::fromLatin1(pattern));
+    };
     const struct {
         double hours;
         double step;
         const char* pattern;
-    } spans[] = {{2, 0.5, "HH:mm"},  {10, 1, "HH:mm"},        {12, 1, "HH:mm"},
-                 {24, 2, "HH:mm"}, {25, 4, "MMM d HH:mm"}, {48, 4, "MMM d HH:mm"}};
+    } spans[] = {{2, 0.5, "HH:mm"},       {10, 1, "HH:mm"},       {12, 1, "HH:mm"},       {24, 2, "HH:mm"},
+                 {25, 4, "MMM d HH:mm"}, {29, 4, "MMM d HH:mm"}, {36, 4, "MMM d HH:mm"}, {48, 4, "MMM d HH:mm"}};
+    std::set<std::size_t> ks;
     std::vector<std::string> missing;
     for (const FontFamilies& families : {kDejaVu, kNoto}) {
         SCOPED_TRACE(families.name);
         UseFontFamilies use(families);
-        if (!use.available()) {
+        const QFont font = style::monoFont(14, QFont::Medium);
+        if (use.available()) {
+            ASSERT_EQ(drawnFamily(font), families.fixed);
+        } else {
+            // The rule still holds with whatever family the drawing gets.
             missing.push_back(families.fixed);
-            continue;
         }
-        ASSERT_EQ(drawnFamily(style::monoFont(14, QFont::Medium)), families.fixed);
+        const QFontMetricsF metrics(font);
         ZozAdezaChart chart(state);
         chart.show();
         for (const auto& span : spans) {
-            for (const int width : {588, 716, 816}) {
+            for (const int width : {588, 716, 816, 1100}) {
                 SCOPED_TRACE(std::to_string(span.hours) + " h in " + std::to_string(width) + " px");
                 state->setTimelineHoursVisible(span.hours);
                 state->setTimelineStartTime(start);
                 chart.resize(width, 300);
                 settle();
                 const std::vector<timeline::HeaderLabel> labels = chart.headerLabels();
-                const auto ticks = static_cast<std::size_t>(span.hours / span.step) + 1;
-                EXPECT_EQ(labels.size(), ticks);
-                for (std::size_t k = 0; k < ticks; ++k) {
-                    const double hours = static_cast<double>(k) * span.step;
-                    const double x = hours / span.hours * width;
-                    const auto label = std::find_if(labels.begin(), labels.end(),
-                                                    [&](const auto& l) { return std::abs(l.tickX - x) < 1e-6; });
-                    ASSERT_TRUE(label != labels.end()) << "no label at " << hours << " h";
-                    EXPECT_NEAR(label->left + label->width / 2.0, x, 1e-6) << hours << " h";
-                    const QDateTime local = QDateTime::fromMSecsSinceEpoch(
-                        start.addingTimeInterval(hours * 3600.0).nanosecondsSince1970() / 1000000);
-                    EXPECT_EQ(label->text, QLocale::system().toString(local, QString::fromLatin1(span.pattern)))
-                        << hours << " h";
-                }
+                // The major ticks inside the header, both edges included.
+                const auto majors = static_cast<std::size_t>(span.hours / span.step + 1e-9) + 1;
+                const double stepX = span.step / span.hours * width;
                 ASSERT_FALSE(labels.empty());
                 EXPECT_DOUBLE_EQ(labels.front().tickX, 0.0);
-                EXPECT_TRUE(labels.front().text.endsWith(startClock)) << labels.front().text.toStdString();
+                EXPECT_NEAR(labels.front().left + labels.front().width / 2.0, 0.0, 1e-6);
+                EXPECT_EQ(labels.front().text, clock(0, span.pattern));
 
-                // And it is drawn: ink of the first label's right half
-                // beside the left edge, above the ticks.
+                // One k for the whole row, counted from the first.
+                const std::size_t k =
+                    labels.size() > 1 ? static_cast<std::size_t>(std::lround(labels[1].tickX / stepX)) : majors;
+                ASSERT_GE(k, 1u);
+                ks.insert(k);
+                EXPECT_EQ(labels.size(), (majors - 1) / k + 1) << "every " << k << "th of " << majors;
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    const double hours = static_cast<double>(i * k) * span.step;
+                    const double x = hours / span.hours * width;
+                    EXPECT_NEAR(labels[i].tickX, x, 1e-6) << i;
+                    EXPECT_NEAR(labels[i].left + labels[i].width / 2.0, x, 1e-6) << i;
+                    EXPECT_EQ(labels[i].text, clock(hours, span.pattern)) << i;
+                    EXPECT_DOUBLE_EQ(labels[i].width, metrics.horizontalAdvance(labels[i].text)) << i;
+                    if (i > 0) {
+                        EXPECT_GE(labels[i].left - (labels[i - 1].left + labels[i - 1].width), 2.0)
+                            << labels[i - 1].text.toStdString() << " runs into " << labels[i].text.toStdString();
+                    }
+                }
+                // And no fewer: every (k-1)-th would bring two closer than
+                // the header's gap.
+                if (k > 1) {
+                    bool crowded = false;
+                    for (std::size_t j = 0; j + k - 1 < majors; j += k - 1) {
+                        const double a = metrics.horizontalAdvance(clock(static_cast<double>(j) * span.step, span.pattern));
+                        const double b = metrics.horizontalAdvance(
+                            clock(static_cast<double>(j + k - 1) * span.step, span.pattern));
+                        crowded = crowded || static_cast<double>(k - 1) * stepX - (a + b) / 2.0 < timeline::kClockLabelGap;
+                    }
+                    EXPECT_TRUE(crowded) << "every " << k - 1 << "th tick's label would have stood clear";
+                }
+
+                // And the header draws these: the start time's right half
+                // beside the left edge, and no ink of a label elsewhere.
                 const QImage image = chart.grab().toImage();
                 const QColor bare = image.pixelColor(width / 2, 1);
+                const auto inked = [&](int px, int py) { return colorDistance(image.pixelColor(px, py), bare) > 100; };
                 int ink = 0;
                 for (int px = 0; px < labels.front().width / 2.0 - 2.0; ++px) {
                     for (int py = 2; py < 20; ++py) {
-                        ink += colorDistance(image.pixelColor(px, py), bare) > 100 ? 1 : 0;
+                        ink += inked(px, py) ? 1 : 0;
                     }
                 }
                 EXPECT_GT(ink, 10) << "no start time drawn at the left edge";
+                int stray = 0;
+                for (int px = 0; px < width; ++px) {
+                    const bool onALabel = std::any_of(labels.begin(), labels.end(), [&](const auto& l) {
+                        return px >= l.left - 1.0 && px <= l.left + l.width + 1.0;
+                    });
+                    for (int py = 2; py < 20 && !onALabel; ++py) {
+                        stray += inked(px, py) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(stray, 0) << "ink between the labels";
             }
         }
     }
-    if (!missing.empty()) {
-        GTEST_SKIP() << missing.front() << " is not installed (scripts/install-deps)";
+    EXPECT_TRUE(ks.count(1)) << "no span and width had room for every label";
+    EXPECT_GT(*ks.rbegin(), 1u) << "no span and width thinned the labels";
+    for (const std::string& family : missing) {
+        std::cout << "note: " << family << " is not installed (scripts/install-deps); checked with the family "
+                  << "the drawing resolved instead\n";
     }
 }
 
