@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "ui/browser/browser_model.h"
 #include "ui/browser/browser_style.h"
+#include "ui/style/window_commands.h"
 
 namespace zelvane {
 
@@ -141,15 +142,34 @@ void TLEImportSheet::updateImportEnabled()
     importButton_->setEnabled(!editor_->toPlainText().trimmed().isEmpty());
 }
 
+QFileDialog* TLEImportSheet::fileDialog() const { return fileDialog_; }
+
 void TLEImportSheet::openFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Select TLE file", QString(),
-        "TLE text or JSON (*.txt *.tle *.json);;Plain text (*.txt *.tle);;JSON (*.json)");
-    if (path.isEmpty()) {
-        return; // cancelled: an earlier result stays
+    if (fileDialog_) {
+        fileDialog_->raise();
+        fileDialog_->activateWindow();
+        return;
     }
-    importFile(path);
+    // Qt's own dialog, not the desktop's: a window of ours, which carries
+    // "Close Window" and "Quit" like every other window and sheet.
+    auto* dialog = new QFileDialog(this, "Select TLE file", QString(),
+                                   "TLE text or JSON (*.txt *.tle *.json);;Plain text (*.txt *.tle);;JSON (*.json)");
+    dialog->setObjectName("tleFileDialog");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    ui_style::addWindowCommands(dialog);
+    // Cancelled, it says nothing: an earlier result stays.
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty()) {
+            importFile(path);
+        }
+    });
+    fileDialog_ = dialog;
+    dialog->open();
 }
 
 void TLEImportSheet::importFile(const QString& path)

@@ -5,9 +5,11 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "elements/custom_tle_store.h"
 
+class QFileDialog;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,8 +28,11 @@ class TLEImportSheet : public QDialog {
 public:
     explicit TLEImportSheet(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
 
-    // "Load File…": asks for a file, then imports it.
+    // "Load File…": asks for a file in a dialog over the sheet, then imports
+    // the file chosen there.
     void openFile();
+    // That dialog while it is open.
+    QFileDialog* fileDialog() const;
     // Imports the file at the path as the file panel's choice would.
     void importFile(const QString& path);
     // "Import from Text".
@@ -50,6 +55,7 @@ private:
     QLabel* resultIcon_ = nullptr;
     QLabel* resultText_ = nullptr;
     QPushButton* importButton_ = nullptr;
+    QPointer<QFileDialog> fileDialog_;
 };
 
 } // namespace zelvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -272,13 +273,16 @@ QWidget* SettingsView::buildObserverSection()
     form->addRow("Name", obsNameField_);
 
     latField_ = coordField("latitudeField", "33.87");
+    forgetMessageOnChange(latField_, MessageField::latitude);
     form->addRow("Latitude", latField_);
     lonField_ = coordField("longitudeField", "-84.34");
+    forgetMessageOnChange(lonField_, MessageField::longitude);
     form->addRow("Longitude", lonField_);
 
     auto* altRow = new QHBoxLayout;
     altRow->setSpacing(4);
     altField_ = coordField("altitudeField", "300");
+    forgetMessageOnChange(altField_, MessageField::altitude);
     altRow->addWidget(altField_);
     auto* metres = new QLabel("m");
     makeSecondary(metres);
@@ -289,9 +293,7 @@ QWidget* SettingsView::buildObserverSection()
     auto* gridRow = new QHBoxLayout;
     gridRow->setSpacing(6);
     gridField_ = coordField("gridField", "EM73");
-    // What "From Grid" said was about the text it read: another text has
-    // not been tried yet.
-    connect(gridField_, &QLineEdit::textChanged, this, [this] { setMessage("grid", {}); });
+    forgetMessageOnChange(gridField_, MessageField::grid);
     gridRow->addWidget(gridField_);
     auto* fromGridButton = button("fromGridButton", "From Grid");
     connect(fromGridButton, &QPushButton::clicked, this, &SettingsView::fromGrid);
@@ -332,7 +334,7 @@ QWidget* SettingsView::buildSecondObserverSection()
     auto* gridRow = new QHBoxLayout;
     gridRow->setSpacing(6);
     obs2GridField_ = coordField("obs2GridField", "FN31pr");
-    connect(obs2GridField_, &QLineEdit::textChanged, this, [this] { setMessage("obs2Grid", {}); });
+    forgetMessageOnChange(obs2GridField_, MessageField::secondGrid);
     gridRow->addWidget(obs2GridField_);
     auto* fromGridButton = button("obs2FromGridButton", "From Grid");
     connect(fromGridButton, &QPushButton::clicked, this, &SettingsView::fromGridSecondSite);
@@ -354,6 +356,7 @@ QWidget* SettingsView::buildRigSection()
     limitCharacters(hostField_, AppState::kMaxRigHostLength);
     form->addRow("Host", hostField_);
     portField_ = textField("portField", "4532", 200);
+    forgetMessageOnChange(portField_, MessageField::port);
     form->addRow("Port", portField_);
 
     autoConnectToggle_ = new QCheckBox("Auto-connect on launch");
@@ -417,6 +420,7 @@ QWidget* SettingsView::buildDopplerSection()
     auto* rateRow = new QHBoxLayout;
     rateRow->setSpacing(4);
     rateField_ = textField("updateRateField", "10", 80);
+    forgetMessageOnChange(rateField_, MessageField::rate);
     rateRow->addWidget(rateField_);
     auto* hz = new QLabel("Hz");
     makeSecondary(hz);
@@ -553,7 +557,7 @@ void SettingsView::loadSettings()
     rateField_->setText(qs(formatFixed(state_->dopplerUpdateHz(), 0)));
     tleSources_->loadSettings();
     messages_.clear();
-    setMessage({}, {});
+    showMessages();
     refreshFromState();
 }
 
@@ -571,20 +575,27 @@ bool SettingsView::applySettings()
     const std::string alt = ss(altField_->text());
     const std::string port = ss(portField_->text());
     const std::string rate = ss(rateField_->text());
-    std::string text;
-    for (const auto& problem : {settings::coordinateProblem("Latitude", lat, 90.0),
-                                settings::coordinateProblem("Longitude", lon, 180.0),
-                                settings::numberProblem("Altitude", alt), settings::portProblem(port),
-                                settings::rateProblem("Update Rate", rate)}) {
+    const std::pair<MessageField, std::optional<std::string>> problems[] = {
+        {MessageField::latitude, settings::coordinateProblem("Latitude", lat, 90.0)},
+        {MessageField::longitude, settings::coordinateProblem("Longitude", lon, 180.0)},
+        {MessageField::altitude, settings::numberProblem("Altitude", alt)},
+        {MessageField::port, settings::portProblem(port)},
+        {MessageField::rate, settings::rateProblem("Update Rate", rate)},
+    };
+    // Each line of the texts read here now tells what this "Apply" found;
+    // what a grid or a second-site field said is about a text not read here
+    // and stays as long as that text does.
+    bool refused = false;
+    for (const auto& [field, problem] : problems) {
+        refused = refused || problem.has_value();
         if (problem) {
-            text += (text.empty() ? "" : "\n") + *problem;
+            messages_[field] = *problem;
+        } else {
+            messages_.erase(field);
         }
     }
-    // The message line then tells what this "Apply" could not take, and
-    // nothing said earlier about fields it does not apply.
-    messages_.clear();
-    setMessage("apply", text);
-    if (!text.empty()) {
+    showMessages();
+    if (refused) {
         return false;
     }
 
@@ -604,15 +615,27 @@ QString SettingsView::message() const
     return messageLabel_->text();
 }
 
-void SettingsView::setMessage(const std::string& key, const std::string& text)
+void SettingsView::setMessage(MessageField field, const std::string& text)
 {
-    if (!key.empty()) {
-        if (text.empty()) {
-            messages_.erase(key);
-        } else {
-            messages_[key] = text;
-        }
+    if (text.empty()) {
+        messages_.erase(field);
+    } else {
+        messages_[field] = text;
     }
+    showMessages();
+}
+
+void SettingsView::forgetMessageOnChange(QLineEdit* field, MessageField which)
+{
+    connect(field, &QLineEdit::textChanged, this, [this, which] {
+        if (messages_.contains(which)) {
+            setMessage(which, {});
+        }
+    });
+}
+
+void SettingsView::showMessages()
+{
     QString shown;
     for (const auto& [k, line] : messages_) {
         shown += (shown.isEmpty() ? "" : "\n") + qs(line);
@@ -636,7 +659,7 @@ void SettingsView::done(int result)
 void SettingsView::fromGrid()
 {
     const std::string text = ss(gridField_->text());
-    setMessage("grid", settings::locatorProblem("Grid", text).value_or(""));
+    setMessage(MessageField::grid, settings::locatorProblem("Grid", text).value_or(""));
     const auto position = settings::isValidLocator(text) ? AppState::fromMaidenhead(text) : std::nullopt;
     if (!position) {
         return;
@@ -648,7 +671,7 @@ void SettingsView::fromGrid()
 void SettingsView::fromGridSecondSite()
 {
     const std::string text = ss(obs2GridField_->text());
-    setMessage("obs2Grid", settings::locatorProblem("Second site grid", text).value_or(""));
+    setMessage(MessageField::secondGrid, settings::locatorProblem("Second site grid", text).value_or(""));
     const auto position = settings::isValidLocator(text) ? AppState::fromMaidenhead(text) : std::nullopt;
     if (!position) {
         return;
@@ -668,7 +691,7 @@ void SettingsView::fromGridSecondSite()
 void SettingsView::secondLatitudeEdited(const QString& text)
 {
     const auto problem = settings::coordinateProblem("Second site latitude", ss(text), 90.0);
-    setMessage("obs2Lat", problem.value_or(""));
+    setMessage(MessageField::secondLatitude, problem.value_or(""));
     if (!problem) {
         state_->setObs2Latitude(*settings::readDecimal(ss(text)));
     }
@@ -677,7 +700,7 @@ void SettingsView::secondLatitudeEdited(const QString& text)
 void SettingsView::secondLongitudeEdited(const QString& text)
 {
     const auto problem = settings::coordinateProblem("Second site longitude", ss(text), 180.0);
-    setMessage("obs2Lon", problem.value_or(""));
+    setMessage(MessageField::secondLongitude, problem.value_or(""));
     if (!problem) {
         state_->setObs2Longitude(*settings::readDecimal(ss(text)));
     }

@@ -44,8 +44,9 @@ public:
     // Writes the text copies (site, host, port, rate) to the state,
     // recomputes the locator and the passes. When any copy does not read,
     // or names no place on the globe or no port, nothing is written: each
-    // such copy, and nothing else, is named in the sheet's message line,
-    // false is returned and "Apply" keeps the sheet open.
+    // such copy is named in the sheet's message line, false is returned and
+    // "Apply" keeps the sheet open. Only the lines of the copies it reads
+    // are replaced: what a grid or a second-site field said stays.
     bool applySettings();
 
     // What the sheet's message line says (empty when nothing is wrong).
@@ -92,7 +93,25 @@ private:
     QWidget* buildDisplaySection();
     QWidget* buildTimelineSection();
 
-    void setMessage(const std::string& key, const std::string& text);
+    // The fields the message line can speak of, in the form's order, which
+    // is the order of their lines.
+    enum class MessageField {
+        latitude,
+        longitude,
+        altitude,
+        grid,
+        secondLatitude,
+        secondLongitude,
+        secondGrid,
+        port,
+        rate,
+    };
+    // Sets the field's line (an empty text removes it).
+    void setMessage(MessageField field, const std::string& text);
+    // A field's line speaks of the text that was read: it goes as soon as
+    // another text stands there, typed or filled in.
+    void forgetMessageOnChange(QLineEdit* field, MessageField which);
+    void showMessages();
     void fromGrid();
     void fromGridSecondSite();
     void secondLatitudeEdited(const QString& text);
@@ -107,9 +126,9 @@ private:
     bool flagSeenWhileShown_ = false;
 
     // The message line under the form: what "Apply", "From Grid" or a
-    // second-site field could not take, by the key of what said it.
+    // second-site field could not take, a line for each field.
     QLabel* messageLabel_ = nullptr;
-    std::map<std::string, std::string> messages_;
+    std::map<MessageField, std::string> messages_;
 
     // Observer sites.
     QLineEdit* obsNameField_ = nullptr;

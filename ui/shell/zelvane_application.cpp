@@ -1,15 +1,25 @@
 #include "ui/shell/zelvane_application.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "state/app_state.h"
 
 namespace zelvane {
 
-ZelvaneApplication::ZelvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ZelvaneApplication::ZelvaneApplication(int& argc, char** argv)
+    : QApplication(argc, argv), noteTimer_(new QTimer(this))
+{
+    noteTimer_->setObjectName(QStringLiteral("failureNoteTimer"));
+    noteTimer_->setSingleShot(true);
+    noteTimer_->setInterval(kFailureNoteHold);
+    connect(noteTimer_, &QTimer::timeout, this, &ZelvaneApplication::takeBackNote);
+}
 
 void ZelvaneApplication::tellFailuresTo(std::weak_ptr<AppState> state) { state_ = std::move(state); }
 
@@ -32,11 +42,29 @@ void ZelvaneApplication::tell(const char* reason, bool outOfMemory) noexcept
     std::fprintf(stderr, "Event handling failed: %s\n", reason);
     try {
         if (const auto state = state_.lock()) {
-            state->setStatusNote(kFailureNoteKey, outOfMemory ? std::string(kOutOfMemoryNote)
-                                                              : "Could not update the window (" +
-                                                                    std::string(reason) + ")");
+            std::string note = outOfMemory ? std::string(kOutOfMemoryNote)
+                                           : "Could not update the window (" + std::string(reason) + ")";
+            state->setStatusNote(kFailureNoteKey, note);
+            note_ = std::move(note);
+            // Each failure holds the note anew: it goes only once the
+            // windows have gone on that long without one.
+            noteTimer_->start();
         }
     } catch (...) {
+    }
+}
+
+void ZelvaneApplication::takeBackNote()
+{
+    const auto state = state_.lock();
+    if (!state) {
+        return;
+    }
+    // A note that now says something else is not ours to take back.
+    const auto& notes = state->statusNotes();
+    const auto found = notes.find(kFailureNoteKey);
+    if (found != notes.end() && found->second == note_) {
+        state->setStatusNote(kFailureNoteKey, {});
     }
 }
 

@@ -1,6 +1,10 @@
 #include "tests/ui/browser/browser_fixture.h"
 
+#include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -186,6 +190,64 @@ TEST_F(ImportSheetTest, CloseAndEscapeDismiss)
     sheet.show();
     child<QPushButton>(&sheet, "close")->click();
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// "Load File…" opens a file dialog over the sheet, Qt's own so that it is a
+// window of ours with "Close Window" and "Quit"; Ctrl+W there closes the
+// dialog as Cancel does and leaves the sheet and the browser open, and a
+// file chosen there is imported.
+TEST_F(ImportSheetTest, TheFileDialogClosesByItsOwnKeysAndImportsItsChoice)
+{
+    SatelliteBrowser browser(state);
+    browser.show();
+    child<QPushButton>(&browser, "importTLE")->click();
+    QPointer<TLEImportSheet> sheet = browser.importSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+    sheet->findChild<QPlainTextEdit*>("pasteText")->setPlainText("hello");
+    sheet->importFromPaste();
+    const QString earlier = sheet->resultMessage();
+
+    const auto openDialog = [&] {
+        child<QPushButton>(sheet.data(), "loadFile")->click();
+        QPointer<QFileDialog> dialog = sheet->fileDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog != nullptr) {
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QApplication::setActiveWindow(dialog);
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+        }
+        return dialog;
+    };
+    QPointer<QFileDialog> dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.data());
+    for (const auto& [name, keys] : {std::pair{"closeWindowAction", QKeySequence(Qt::CTRL | Qt::Key_W)},
+                                     std::pair{"quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q)}}) {
+        auto* action = dialog->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->shortcuts().contains(keys)) << name;
+    }
+
+    QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog.data(), Qt::Key_W,
+                    Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return dialog == nullptr || !dialog->isVisible(); })) << "the dialog is open";
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet is closed";
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(sheet->resultMessage(), earlier) << "a cancelled choice says nothing";
+
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QString path = writeFile(dir, "chosen.tle", kExample);
+    // Typed into the dialog's name field, as a user may.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(sheet->resultMessage(), "Imported 1 satellite");
+    EXPECT_TRUE(waitUntil([&] { return dialog == nullptr; })) << "the dialog stays";
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 } // namespace

@@ -399,32 +399,38 @@ TEST_F(SettingsViewTest, ApplyNamesEveryTextItCannotTakeAndKeepsTheSheetOpen)
     EXPECT_FALSE(child<QLabel>("settingsMessage")->isVisibleTo(view.get()));
 }
 
-// What "From Grid" could not take is told until the grid text changes; an
-// "Apply" then names only the texts it applies, never a grid or a
-// second-site field.
-TEST_F(SettingsViewTest, MessagesAreThoseOfTheLastFromGridOrApply)
+// Each line of the message line belongs to the field it names: "Apply"
+// replaces the lines of the texts it reads and leaves those of the grids
+// and the second site, which stay while their texts do.
+TEST_F(SettingsViewTest, ApplyReplacesOnlyTheLinesOfTheTextsItReads)
 {
-    const std::string offTheGlobe =
+    const std::string gridOffTheGlobe =
         "Grid \u201CZZ99\u201D is off the globe (fields run from A to R, subsquares from a to x)";
+    const std::string secondGridOffTheGlobe =
+        "Second site grid \u201CZZ00\u201D is off the globe (fields run from A to R, subsquares from a to x)";
+    const std::string secondLatitude = "Second site latitude \u201C95\u201D is off the globe (-90 to 90)";
     open();
     setText("gridField", "ZZ99");
     click("fromGridButton");
-    EXPECT_EQ(view->message().toStdString(), offTheGlobe);
+    EXPECT_EQ(view->message().toStdString(), gridOffTheGlobe);
     setText("gridField", "BP51bf");
     EXPECT_TRUE(view->message().isEmpty()) << view->message().toStdString();
+
+    setText("obs2LatitudeField", "95");
+    EXPECT_EQ(view->message().toStdString(), secondLatitude);
     setText("latitudeField", "95");
     click("applyButton");
     EXPECT_TRUE(view->isVisible());
-    EXPECT_EQ(view->message().toStdString(), "Latitude \u201C95\u201D is off the globe (-90 to 90)");
+    EXPECT_EQ(view->message().toStdString(),
+              "Latitude \u201C95\u201D is off the globe (-90 to 90)\n" + secondLatitude);
 
-    // Told again by "From Grid" and by a second-site field, then an "Apply"
-    // with four texts it cannot take: four lines, its own.
+    // The grids told too, then an "Apply" with three more texts it cannot
+    // take: its four lines, and the three it does not read, in the form's
+    // order.
     setText("gridField", "ZZ99");
     click("fromGridButton");
-    setText("obs2LatitudeField", "91");
     setText("obs2GridField", "ZZ00");
     click("obs2FromGridButton");
-    EXPECT_EQ(view->message().count(QLatin1Char('\n')), 3) << view->message().toStdString();
     setText("longitudeField", "200");
     setText("altitudeField", "high");
     setText("portField", "0");
@@ -432,9 +438,52 @@ TEST_F(SettingsViewTest, MessagesAreThoseOfTheLastFromGridOrApply)
     EXPECT_EQ(view->message().toStdString(),
               "Latitude \u201C95\u201D is off the globe (-90 to 90)\n"
               "Longitude \u201C200\u201D is off the globe (-180 to 180)\n"
-              "Altitude \u201Chigh\u201D does not read as a number\n"
-              "Port \u201C0\u201D is not a port number (1 to 65535)");
+              "Altitude \u201Chigh\u201D does not read as a number\n" +
+                  gridOffTheGlobe + "\n" + secondLatitude + "\n" + secondGridOffTheGlobe +
+                  "\n"
+                  "Port \u201C0\u201D is not a port number (1 to 65535)");
     EXPECT_DOUBLE_EQ(state->obsLatitude(), 33.87);
+
+    // An "Apply" that takes what it reads no longer names those texts.
+    for (const char* name : {"latitudeField", "longitudeField", "altitudeField"}) {
+        setText(name, "12");
+    }
+    setText("portField", "4533");
+    EXPECT_TRUE(view->applySettings());
+    EXPECT_EQ(view->message().toStdString(),
+              gridOffTheGlobe + "\n" + secondLatitude + "\n" + secondGridOffTheGlobe);
+}
+
+// A line goes as soon as its field holds another text, typed or filled in
+// by "From Grid"; the lines of the fields that kept their texts stay.
+TEST_F(SettingsViewTest, AFieldsLineGoesWhenItsTextChanges)
+{
+    const std::string latitude = "Latitude \u201C95\u201D is off the globe (-90 to 90)";
+    const std::string altitude = "Altitude \u201Chigh\u201D does not read as a number";
+    open();
+    setText("latitudeField", "95");
+    setText("altitudeField", "high");
+    click("applyButton");
+    EXPECT_EQ(view->message().toStdString(), latitude + "\n" + altitude);
+
+    // "From Grid" fills the latitude and the longitude, never the altitude.
+    setText("gridField", "JO62");
+    click("fromGridButton");
+    EXPECT_EQ(text("latitudeField"), "52.500000");
+    EXPECT_EQ(view->message().toStdString(), altitude);
+
+    // Typed, a key at a time: the first key is a new text already.
+    setText("latitudeField", "95");
+    click("applyButton");
+    EXPECT_EQ(view->message().toStdString(), latitude + "\n" + altitude);
+    QLineEdit* lat = field("latitudeField");
+    lat->setFocus();
+    lat->end(false);
+    QTest::keyClick(lat, Qt::Key_Backspace);
+    EXPECT_EQ(view->message().toStdString(), altitude);
+    QTest::keyClicks(field("altitudeField"), "x");
+    EXPECT_TRUE(view->message().isEmpty()) << view->message().toStdString();
+    EXPECT_FALSE(child<QLabel>("settingsMessage")->isVisibleTo(view.get()));
 }
 
 TEST_F(SettingsViewTest, SecondSiteTypingStoresEachReadableText)

@@ -1,18 +1,25 @@
 // Started by ZelvaneApplicationTest: the program's application object with
 // handlers that throw as events are delivered to them, the way a view's
 // refresh does when memory runs out. The process must go on to its end.
+// Started with "take-back", it tells what the status line says as a window
+// fails once and then goes on.
 
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "catalog/satellite.h"
 #include "state/app_state.h"
 #include "tests/support/test_support.h"
+#include "ui/passes/favourites_panel.h"
 #include "ui/shell/zelvane_application.h"
 
 namespace {
@@ -28,6 +35,71 @@ protected:
     }
 };
 
+// The favourites panel's refresh runs out of memory once, as its refresh
+// timer's event is delivered; the window then updates again, and later the
+// hold of the note ends. Each step prints the note, whether the status line
+// tells a failure, and whether the note's timer runs.
+int takeBack(zelvane::ZelvaneApplication& app)
+{
+    using zelvane::ZelvaneApplication;
+    using zelvane::test::waitUntil;
+    const auto state = std::make_shared<zelvane::AppState>();
+    app.tellFailuresTo(state);
+    auto* timer = app.findChild<QTimer*>(QStringLiteral("failureNoteTimer"));
+    if (timer == nullptr) {
+        std::printf("no failureNoteTimer\n");
+        return 1;
+    }
+    const auto alpha = std::make_shared<zelvane::Satellite>("ALPHA", 40001);
+    const auto bravo = std::make_shared<zelvane::Satellite>("BRAVO", 40002);
+    state->setSatellites({alpha, bravo});
+    state->setSelectedSatelliteIds({40001});
+    zelvane::FavouritesPanel panel(state);
+    panel.show();
+    const auto* count = panel.findChild<QLabel*>(QStringLiteral("favoritesCount"));
+    const auto tellStep = [&](const char* step) {
+        const auto& notes = state->statusNotes();
+        const auto note = notes.find(ZelvaneApplication::kFailureNoteKey);
+        const bool told = state->statusMessage().find("Could not update the window") != std::string::npos;
+        std::printf("%s: note=%s line=%s timer=%s\n", step, note != notes.end() ? note->second.c_str() : "none",
+                    told ? "failure" : "quiet", timer->isActive() ? "on" : "off");
+        std::fflush(stdout);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    };
+    // Steps the hold as if its time had passed.
+    const auto holdEnds = [&] {
+        timer->stop();
+        QMetaObject::invokeMethod(timer, "timeout");
+        settle();
+    };
+    const auto failOnce = [&] {
+        zelvane::FavouritesPanel::failNextRefreshes(1);
+        state->toggleSatellite(*bravo);
+        waitUntil([&] { return state->statusNotes().contains(ZelvaneApplication::kFailureNoteKey); });
+    };
+    settle();
+    tellStep("before");
+    failOnce();
+    tellStep("failed");
+    // Any notice runs the panel's refresh again, which now finds memory.
+    state->setStatusMessage("Ready");
+    const bool updated = waitUntil([&] { return count->text() == QStringLiteral("(2)"); });
+    std::printf("window updated: %s\n", updated ? "yes" : "no");
+    tellStep("updated");
+    holdEnds();
+    tellStep("held");
+    // A note put in place of the told one is not taken back.
+    failOnce();
+    state->setStatusNote(ZelvaneApplication::kFailureNoteKey, "Another note");
+    holdEnds();
+    tellStep("replaced");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -35,6 +107,9 @@ int main(int argc, char** argv)
     zelvane::test::isolateHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     zelvane::ZelvaneApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "take-back") == 0) {
+        return takeBack(app);
+    }
     int status = 0;
     {
         const auto state = std::make_shared<zelvane::AppState>();

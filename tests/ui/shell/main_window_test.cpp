@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -27,6 +28,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/zelvane_app.h"
 #include "ui/browser/satellite_browser.h"
+#include "ui/browser/tle_import_sheet.h"
 
 namespace zelvane::test {
 namespace {
@@ -386,6 +388,39 @@ TEST(MainWindowQuit, DISABLED_ChildEndsTheProgram)
             return;
         }
         QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        if (how.contains(QLatin1String("file-dialog"))) {
+            // Import, then "Load File…": the keys go to the file dialog once
+            // it is up, whether the button returns at once or runs a loop of
+            // the dialog's own until it closes.
+            auto* browser = app.browserWindow()->findChild<SatelliteBrowser*>();
+            browser->showImportSheet();
+            TLEImportSheet* sheet = browser->importSheet();
+            if (sheet == nullptr || !QTest::qWaitForWindowActive(sheet)) {
+                ADD_FAILURE() << "no import sheet";
+                QCoreApplication::exit(2);
+                return;
+            }
+            QTimer::singleShot(0, [] {
+                // Active itself, not only as a window over the active sheet:
+                // the keys are the dialog's alone.
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (dialog != nullptr) {
+                    dialog->activateWindow();
+                }
+                if (dialog == nullptr ||
+                    !QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 10000)) {
+                    ADD_FAILURE() << "no file dialog";
+                    QCoreApplication::exit(2);
+                    return;
+                }
+                std::printf("ready\n");
+                std::fflush(stdout);
+                QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Q,
+                                Qt::ControlModifier);
+            });
+            sheet->findChild<QPushButton*>(QStringLiteral("loadFile"))->click();
+            return;
+        }
         if (how.contains(QLatin1String("settings"))) {
             // The keys go to the sheet, which blocks the window under it,
             // or to the browser, which the sheet leaves alone.
@@ -427,12 +462,13 @@ TEST(MainWindowQuit, DISABLED_ChildEndsTheProgram)
 }
 
 // Ctrl+Q from either window or from a sheet, the browser's included while
-// Settings is open on the main window, and closing the main window while
-// the browser is open, end the program, with the settings saved.
+// Settings is open on the main window, or from the import sheet's file
+// dialog, and closing the main window while the browser is open, end the
+// program, with the settings saved.
 TEST(MainWindowQuit, ProgramEndsByQuitOrByClosingTheMainWindow)
 {
-    for (const char* how :
-         {"ctrl-q-browser", "ctrl-q-main", "ctrl-q-settings", "ctrl-q-settings-browser", "ctrl-w-main", "close-main"}) {
+    for (const char* how : {"ctrl-q-browser", "ctrl-q-main", "ctrl-q-settings", "ctrl-q-settings-browser",
+                            "ctrl-q-file-dialog-browser", "ctrl-w-main", "close-main"}) {
         SCOPED_TRACE(how);
         TempDir dir;
         const QString settings = dir.path() + QStringLiteral("/settings.json");

@@ -33,5 +33,32 @@ TEST(ZelvaneApplicationTest, AHandlerThatThrowsIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(errors.contains("Event handling failed: the handler's own error")) << shown;
 }
 
+// A window's refresh runs out of memory once: the status line tells it and
+// holds it while failures come; once the window has gone on without one
+// for the hold, the note goes, and only that very note.
+TEST(ZelvaneApplicationTest, AToldFailureIsTakenBackOnceTheWindowGoesOn)
+{
+    QProcess child;
+    child.start(QStringLiteral(ZELVANE_EVENT_FAILURE_CHILD), {QStringLiteral("take-back")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    const std::string output = child.readAllStandardOutput().toStdString();
+    const std::string shown = output + child.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << shown;
+    EXPECT_EQ(child.exitCode(), 0) << shown;
+    const std::string note = ZelvaneApplication::kOutOfMemoryNote;
+    EXPECT_EQ(output, "before: note=none line=quiet timer=off\n"
+                      "failed: note=" + note + " line=failure timer=on\n"
+                      "window updated: yes\n"
+                      "updated: note=" + note + " line=failure timer=on\n"
+                      "held: note=none line=quiet timer=off\n"
+                      "replaced: note=Another note line=quiet timer=off\n")
+        << shown;
+}
+
 } // namespace
 } // namespace zelvane::test
