@@ -1,5 +1,6 @@
 #include "ui/shell/zelvane_application.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,16 +42,36 @@ void ZelvaneApplication::tell(const char* reason, bool outOfMemory) noexcept
     // find any, and then the line above is all there is.
     std::fprintf(stderr, "Event handling failed: %s\n", reason);
     try {
-        if (const auto state = state_.lock()) {
-            std::string note = outOfMemory ? std::string(kOutOfMemoryNote)
-                                           : "Could not update the window (" + std::string(reason) + ")";
-            state->setStatusNote(kFailureNoteKey, note);
-            note_ = std::move(note);
-            // Each failure holds the note anew: it goes only once the
-            // windows have gone on that long without one.
-            noteTimer_->start();
+        std::string note = outOfMemory ? std::string(kOutOfMemoryNote)
+                                       : "Could not update the window (" + std::string(reason) + ")";
+        if (QThread::currentThread() != thread()) {
+            // A handler of another thread's event loop (the network
+            // thread's): the status line and the note's timer live on the
+            // main thread, so the note is shown there.
+            QMetaObject::invokeMethod(
+                this,
+                [this, note = std::move(note)]() mutable {
+                    try {
+                        showNote(std::move(note));
+                    } catch (...) {
+                    }
+                },
+                Qt::QueuedConnection);
+            return;
         }
+        showNote(std::move(note));
     } catch (...) {
+    }
+}
+
+void ZelvaneApplication::showNote(std::string note)
+{
+    if (const auto state = state_.lock()) {
+        state->setStatusNote(kFailureNoteKey, note);
+        note_ = std::move(note);
+        // Each failure holds the note anew: it goes only once the
+        // windows have gone on that long without one.
+        noteTimer_->start();
     }
 }
 

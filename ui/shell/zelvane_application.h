@@ -39,6 +39,7 @@ public:
 
 private:
     void tell(const char* reason, bool outOfMemory) noexcept;
+    void showNote(std::string note);
     void takeBackNote();
 
     std::weak_ptr<AppState> state_;

@@ -2,10 +2,12 @@
 // handlers that throw as events are delivered to them, the way a view's
 // refresh does when memory runs out. The process must go on to its end.
 // Started with "take-back", it tells what the status line says as a window
-// fails once and then goes on.
+// fails once and then goes on; with "other-thread", what it says when a
+// handler of another thread's event loop fails.
 
 #include <QEvent>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +27,19 @@
 namespace {
 
 class ThrowingWidget : public QWidget {
+public:
+    // The same handler on an object that may live on any thread.
+    class Plain : public QObject {
+    protected:
+        bool event(QEvent* event) override
+        {
+            if (event->type() == QEvent::User) {
+                throw std::runtime_error("the other thread's error");
+            }
+            return QObject::event(event);
+        }
+    };
+
 protected:
     bool event(QEvent* event) override
     {
@@ -100,6 +115,27 @@ int takeBack(zelvane::ZelvaneApplication& app)
     return 0;
 }
 
+// A handler of an event loop on another thread (as the network thread
+// runs one) throws; the note reaches the status line on the main thread.
+int otherThread(zelvane::ZelvaneApplication& app)
+{
+    const auto state = std::make_shared<zelvane::AppState>();
+    app.tellFailuresTo(state);
+    std::unique_ptr<QThread> thread(QThread::create([] {
+        ThrowingWidget::Plain receiver;
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents(&receiver);
+    }));
+    thread->start();
+    thread->wait();
+    const bool told = zelvane::test::waitUntil(
+        [&] { return state->statusNotes().contains(zelvane::ZelvaneApplication::kFailureNoteKey); });
+    const auto* timer = app.findChild<QTimer*>(QStringLiteral("failureNoteTimer"));
+    std::printf("told: %s, timer: %s\n", told ? state->statusNotes().at("events").c_str() : "no",
+                timer != nullptr && timer->isActive() ? "on" : "off");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +145,9 @@ int main(int argc, char** argv)
     zelvane::ZelvaneApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "take-back") == 0) {
         return takeBack(app);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "other-thread") == 0) {
+        return otherThread(app);
     }
     int status = 0;
     {

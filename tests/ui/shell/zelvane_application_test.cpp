@@ -60,5 +60,27 @@ TEST(ZelvaneApplicationTest, AToldFailureIsTakenBackOnceTheWindowGoesOn)
         << shown;
 }
 
+// A handler of another thread's event loop fails: the note is shown, and
+// its hold kept, on the main thread, where the status line and its timer
+// live; nothing of theirs is touched from the other thread.
+TEST(ZelvaneApplicationTest, AFailureOnAnotherThreadIsToldOnTheMainThread)
+{
+    QProcess child;
+    child.start(QStringLiteral(ZELVANE_EVENT_FAILURE_CHILD), {QStringLiteral("other-thread")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    const std::string output = child.readAllStandardOutput().toStdString();
+    const std::string errors = child.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << output << errors;
+    EXPECT_EQ(child.exitCode(), 0) << output << errors;
+    EXPECT_EQ(output, "told: Could not update the window (the other thread's error), timer: on\n") << errors;
+    EXPECT_NE(errors.find("Event handling failed: the other thread's error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("another thread"), std::string::npos) << errors;
+}
+
 } // namespace
 } // namespace zelvane::test
