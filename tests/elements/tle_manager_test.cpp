@@ -375,12 +375,22 @@ TEST_F(TLEManagerTest, AFileAddressIsReadWithoutAnHttpStatus)
     EXPECT_EQ(find(load->sets, 4242)->name, "FROM FILE");
 }
 
-// A server that never ends its body: past the bound the download fails like
-// any other, the last good copy stands in and the cache is not touched.
+// A server that does not end its body: past the bound the download fails
+// like any other, the last good copy stands in and the cache is not touched.
 // The bounds are the test's own, so that no row streams the program's 64 MiB.
+//
+// The server falls silent after 32 MiB, far past either bound and short of
+// the program's own: a download that did not end at the bound (one that
+// read on, or only looked at the size at the end, or held the program's
+// bound instead) waits there and times out, rather than failing as too
+// large. What the server sends is no measure: an aborted transfer's
+// connection is closed by Qt's own thread, and until then that thread
+// drains it; on a loaded machine that took seconds, and a server on this
+// machine sent hundreds of megabytes meanwhile.
 TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
 {
     test::EndlessHttpServer endless;
+    endless.fallSilentAfter(512); // pieces of 64 KiB
     const UserTLESource source("Endless", endless.url());
     ASSERT_TRUE(UserTLESourceStore::add(source));
     const std::string key = source.categoryKey();
@@ -390,7 +400,6 @@ TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
         platform::Http::setBodyLimit(limit);
         writeCache(key, cachedBody, 25 * 3600);
         const auto stampBefore = Files::readFile(TLEManager::timestampFile(key));
-        const std::int64_t sentBefore = endless.bodyBytesSent();
         std::optional<TLEManager::CategoriesLoad> load;
         TLEManager::loadCategories({key}, false, [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
         ASSERT_TRUE(test::waitUntil([&]() { return load.has_value(); }, 60s));
@@ -401,8 +410,6 @@ TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
         EXPECT_EQ(load->sets[0].name, "CACHED");
         EXPECT_EQ(Files::readFile(TLEManager::cacheFile(key)), cachedBody);
         EXPECT_EQ(Files::readFile(TLEManager::timestampFile(key)), stampBefore);
-        const std::int64_t bound = static_cast<std::int64_t>(platform::Http::bodyLimit());
-        EXPECT_LT(endless.bodyBytesSent() - sentBefore, 2 * bound + (16 << 20)) << "the transfer ends soon after the bound";
     }
     platform::Http::setBodyLimit(0);
 }
