@@ -18,6 +18,7 @@ enum class HttpFailure {
     CannotUnpack,     // a compressed body that is corrupt, cut short or in an unknown encoding
     NoThread,         // the system refused a thread the transfer needs
     NoMemory,         // memory ran out for the transfer's own work (its lookup, its hand-over)
+    UnusableProxy,    // the environment names a proxy that cannot be used; the error says which and why
 };
 
 } // namespace zelvane::platform

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QNetworkProxyFactory>
 #include <QUrl>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "orbital/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
+#include "platform/host_lookup.h"
 #include "platform/http.h"
 #include "platform/settings_store.h"
 #include "tests/elements/element_test_helpers.h"
@@ -412,6 +414,48 @@ TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
         EXPECT_EQ(Files::readFile(TLEManager::timestampFile(key)), stampBefore);
     }
     platform::Http::setBodyLimit(0);
+}
+
+// A proxy variable that cannot be used is the reason the user reads, not a
+// host that was not found; the last good copy stands in meanwhile.
+TEST_F(TLEManagerTest, AProxyThatCannotBeUsedIsTheReasonTold)
+{
+    // The environment's proxy rules, as the program runs, for this test only.
+    struct EnvironmentRules {
+        EnvironmentRules()
+        {
+            qputenv("http_proxy", "https://proxy.zelvane.test:3128");
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+            // Should the request go direct after all, its host's lookup
+            // cannot start: no name server is asked.
+            platform::HostLookups::refuseThreadStarts(true);
+        }
+        ~EnvironmentRules()
+        {
+            platform::HostLookups::refuseThreadStarts(false);
+            qunsetenv("http_proxy");
+            test::isolateNetwork();
+        }
+        EnvironmentRules(const EnvironmentRules&) = delete;
+        EnvironmentRules& operator=(const EnvironmentRules&) = delete;
+    };
+    const UserTLESource source("Behind a proxy", "http://far.zelvane.test/elements.txt");
+    ASSERT_TRUE(UserTLESourceStore::add(source));
+    writeCache(source.categoryKey(), tleText("CACHED", 777), 25 * 3600);
+    std::optional<TLEManager::CategoriesLoad> load;
+    {
+        const EnvironmentRules rules;
+        TLEManager::loadCategories({source.categoryKey()}, false,
+                                   [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
+        ASSERT_TRUE(test::waitUntil([&]() { return load.has_value(); }, 10s));
+    }
+    ASSERT_EQ(load->outcomes.size(), 1u);
+    EXPECT_EQ(load->outcomes[0].failure,
+              std::string("http_proxy \u201chttps://proxy.zelvane.test:3128\u201d cannot be used: only http, socks5 "
+                          "and socks5h proxies are supported"));
+    EXPECT_TRUE(load->outcomes[0].usingCachedCopy);
+    ASSERT_EQ(load->sets.size(), 1u);
+    EXPECT_EQ(load->sets[0].name, "CACHED");
 }
 
 // While a download runs, the interim receiver gets what is at hand (a fresh
