@@ -403,10 +403,10 @@ std::vector<TLEData> fallBack(const std::string& key, CategoryOutcome& outcome)
 }
 
 // The user's words for why a transfer gave no answer.
-std::string downloadFailureText(platform::HttpFailure failure)
+std::string downloadFailureText(const platform::HttpResult& result)
 {
     using platform::HttpFailure;
-    switch (failure) {
+    switch (result.failure) {
     case HttpFailure::TimedOut: return "timed out";
     case HttpFailure::TooLarge: return "answer too large";
     case HttpFailure::TooLargeUnpacked: return "answer too large once unpacked";
@@ -419,6 +419,7 @@ std::string downloadFailureText(platform::HttpFailure failure)
     case HttpFailure::NoMemory: return "out of memory";
     case HttpFailure::Cancelled: return "cancelled";
     case HttpFailure::InvalidAddress: return "no valid address";
+    case HttpFailure::UnusableProxy: return result.error.value_or("proxy cannot be used");
     case HttpFailure::NoConnection:
     case HttpFailure::None: break;
     }
@@ -436,7 +437,7 @@ std::vector<TLEData> readAnswer(const std::string& key, platform::HttpResult& re
     if (result.error) {
         // A stalled transfer is not a missing connection, nor is an
         // answer too long to take or cut short: say which.
-        outcome.failure = downloadFailureText(result.failure);
+        outcome.failure = downloadFailureText(result);
         return {};
     }
     if (result.status != 0 && (result.status < 200 || result.status > 299)) {

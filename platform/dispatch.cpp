@@ -20,7 +20,19 @@
 #include <thread>
 #include <vector>
 
-#if defined(__GLIBC__)
+// A sanitizer owns every allocation itself: glibc's pools are never set up,
+// and malloc_trim() would walk memory that is not its own (and return
+// nothing). Trimming is for the program as it ships.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZELVANE_SANITIZED 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(ZELVANE_SANITIZED)
+#define ZELVANE_TRIMS_MEMORY 1
 #include <malloc.h>
 #endif
 
@@ -307,7 +319,7 @@ unsigned backgroundThreadCount() { return static_cast<unsigned>(std::max(1, QThr
 
 void returnFreedMemory()
 {
-#if defined(__GLIBC__)
+#if defined(ZELVANE_TRIMS_MEMORY)
     // glibc keeps what a computation freed in its per-thread pools, so a
     // session would otherwise keep the peak of its biggest computation.
     malloc_trim(0);

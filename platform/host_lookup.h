@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/http.h"
+#include "platform/http_failure.h"
 
 namespace zelvane::platform {
 

@@ -399,6 +399,12 @@ std::optional<std::pair<HttpFailure, std::string>> failureOf(QNetworkReply* repl
     if (error == QNetworkReply::OperationCanceledError) {
         return std::pair(HttpFailure::Cancelled, text);
     }
+    // A redirect to an address whose proxy cannot be used.
+    if (error == QNetworkReply::ProxyNotFoundError) {
+        if (auto unusable = unusableProxy(reply->url())) {
+            return std::pair(HttpFailure::UnusableProxy, std::move(*unusable));
+        }
+    }
     return std::pair(HttpFailure::NoConnection, text);
 }
 
@@ -588,6 +594,11 @@ void start(const QUrl& url, const std::shared_ptr<Delivery>& delivery, int stall
     HostLookups& lookups = lookupsOnNetworkThread();
     std::optional<std::uint64_t> waiting;
     try {
+        // Neither through the proxy nor, as if none were named, directly.
+        if (auto unusable = unusableProxy(url)) {
+            delivery->fail(HttpFailure::UnusableProxy, std::move(*unusable));
+            return;
+        }
         if (!lookups.needed(url)) {
             startTransfer(url, delivery, stallMs, limitMs, maxBody);
             return;

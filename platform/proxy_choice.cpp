@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace zelvane::platform {
@@ -20,14 +21,20 @@ bool isThisMachine(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+// A variable that is set to something: its name and its value.
+struct Setting {
+    const char* name;
+    QString text;
+};
+
 // The first of the variables that is set to something.
-std::optional<QString> firstSet(const EnvironmentReader& read, std::initializer_list<const char*> names)
+std::optional<Setting> firstSet(const EnvironmentReader& read, std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
         if (const auto value = read(name)) {
             const QString text = QString::fromStdString(*value).trimmed();
             if (!text.isEmpty()) {
-                return text;
+                return Setting{name, text};
             }
         }
     }
@@ -59,32 +66,117 @@ bool isListed(const QString& list, const QString& host)
     return false;
 }
 
-QNetworkProxy proxyNamedBy(QString text)
+bool breaksTheLine(QChar c)
 {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
+
+// The proxy a variable's value names, or why it names none.
+struct Named {
+    QNetworkProxy proxy;
+    const char* unusable = nullptr;
+};
+
+Named proxyNamedBy(QString text)
+{
+    if (std::any_of(text.cbegin(), text.cend(), breaksTheLine)) {
+        return {{}, "it holds a line break"};
+    }
+    if (std::any_of(text.cbegin(), text.cend(), isControl)) {
+        return {{}, "it holds a control character"};
+    }
     if (!text.contains(QLatin1String("://"))) {
         text.prepend(QLatin1String("http://"));
     }
-    const QUrl named(text);
-    if (!named.isValid() || named.host().isEmpty()) {
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    }
-    const QString scheme = named.scheme().toLower();
-    QNetworkProxy proxy;
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    const QString scheme = text.left(schemeEnd).toLower();
+    QNetworkProxy::ProxyType type = QNetworkProxy::HttpProxy;
     if (scheme == QLatin1String("http")) {
-        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, named.host(), static_cast<quint16>(named.port(8080)));
+        type = QNetworkProxy::HttpProxy;
     } else if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h") ||
                scheme == QLatin1String("socks")) {
-        proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, named.host(), static_cast<quint16>(named.port(1080)));
-        if (scheme != QLatin1String("socks5h")) {
-            // The name is looked up here and the proxy given the address.
-            proxy.setCapabilities(proxy.capabilities() & ~QNetworkProxy::HostNameLookupCapability);
-        }
+        type = QNetworkProxy::Socks5Proxy;
     } else {
-        return QNetworkProxy(QNetworkProxy::NoProxy);
+        return {{}, "only http, socks5 and socks5h proxies are supported"};
+    }
+
+    // The port is looked at here: an address with a port that is none is
+    // only "invalid" to QUrl.
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    QString authority = text.mid(schemeEnd + 3);
+    if (const qsizetype end = authority.indexOf(authorityEnd); end >= 0) {
+        authority.truncate(end);
+    }
+    authority.remove(0, authority.lastIndexOf(u'@') + 1);
+    QString port;
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close >= 0 && authority.mid(close + 1).startsWith(u':')) {
+            port = authority.mid(close + 2);
+        }
+    } else if (authority.count(u':') == 1) {
+        port = authority.section(u':', 1);
+    }
+    if (!port.isEmpty()) {
+        const bool digits = port.size() <= 5 && std::all_of(port.cbegin(), port.cend(), [](QChar c) {
+                                return c >= u'0' && c <= u'9';
+                            });
+        if (!digits || port.toInt() < 1 || port.toInt() > 65535) {
+            return {{}, "its port is not a number from 1 to 65535"};
+        }
+    }
+
+    const QUrl named(text);
+    if (!named.isValid() || named.host().isEmpty()) {
+        return {{}, "it names no host"};
+    }
+    QNetworkProxy proxy(type, named.host(),
+                        static_cast<quint16>(named.port(type == QNetworkProxy::HttpProxy ? 8080 : 1080)));
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("socks5h")) {
+        // The name is looked up here and the proxy given the address.
+        proxy.setCapabilities(proxy.capabilities() & ~QNetworkProxy::HostNameLookupCapability);
     }
     proxy.setUser(named.userName(QUrl::FullyDecoded));
     proxy.setPassword(named.password(QUrl::FullyDecoded));
-    return proxy;
+    return {proxy, nullptr};
+}
+
+// A variable's value as the user is shown it: on one line (a line break or
+// other control character written out), a password hidden, and a value of
+// unreasonable length cut short.
+QString shown(QString text)
+{
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    const qsizetype userStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at > userStart) {
+        const qsizetype colon = text.indexOf(u':', userStart);
+        if (colon >= 0 && colon < at) {
+            text.replace(colon + 1, at - colon - 1, QStringLiteral("****"));
+        }
+    }
+    constexpr qsizetype kLongest = 80;
+    QString line;
+    for (const QChar c : text) {
+        if (line.size() >= kLongest) {
+            line += u'…';
+            break;
+        }
+        if (c == u'\n') {
+            line += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            line += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            line += QLatin1String("\\t");
+        } else if (isControl(c) || breaksTheLine(c)) {
+            line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 } // namespace
@@ -97,27 +189,32 @@ std::optional<std::string> readProcessEnvironment(const char* name)
     return qgetenv(name).toStdString();
 }
 
-QNetworkProxy environmentProxy(const QUrl& url, const EnvironmentReader& read)
+EnvironmentProxy environmentProxy(const QUrl& url, const EnvironmentReader& read)
 {
-    const QNetworkProxy none(QNetworkProxy::NoProxy);
     const QString host = url.host();
     if (host.isEmpty() || isThisMachine(host)) {
-        return none;
+        return {};
     }
     const QString scheme = url.scheme().toLower();
-    std::optional<QString> named;
+    std::optional<Setting> named;
     if (scheme == QLatin1String("http")) {
         named = firstSet(read, {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
     } else if (scheme == QLatin1String("https")) {
         named = firstSet(read, {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
     }
     if (!named) {
-        return none;
+        return {};
     }
-    if (const auto exempt = firstSet(read, {"no_proxy", "NO_PROXY"}); exempt && isListed(*exempt, host)) {
-        return none;
+    if (const auto exempt = firstSet(read, {"no_proxy", "NO_PROXY"}); exempt && isListed(exempt->text, host)) {
+        return {};
     }
-    return proxyNamedBy(*named);
+    Named chosen = proxyNamedBy(named->text);
+    if (chosen.unusable != nullptr) {
+        return {QNetworkProxy(QNetworkProxy::NoProxy),
+                std::string(named->name) + " “" + shown(named->text).toStdString() + "” cannot be used: " +
+                    chosen.unusable};
+    }
+    return {std::move(chosen.proxy), std::nullopt};
 }
 
 QList<QNetworkProxy> proxiesFor(const QNetworkProxyQuery& query)
@@ -127,7 +224,21 @@ QList<QNetworkProxy> proxiesFor(const QNetworkProxyQuery& query)
         // system configuration.
         return QNetworkProxyFactory::proxyForQuery(query);
     }
-    return {environmentProxy(query.url())};
+    EnvironmentProxy chosen = environmentProxy(query.url());
+    if (chosen.unusable) {
+        // A caching proxy serves no HTTP transfer: Qt ends the request with
+        // "no suitable proxy". (An empty list would send it direct.)
+        return {QNetworkProxy(QNetworkProxy::FtpCachingProxy)};
+    }
+    return {chosen.proxy};
+}
+
+std::optional<std::string> unusableProxy(const QUrl& url)
+{
+    if (!QNetworkProxyFactory::usesSystemConfiguration()) {
+        return std::nullopt;
+    }
+    return environmentProxy(url).unusable;
 }
 
 bool goesDirect(const QUrl& url)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QNetworkProxyFactory>
 #include <QUrl>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "orbital/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
+#include "platform/host_lookup.h"
 #include "platform/http.h"
 #include "platform/settings_store.h"
 #include "tests/elements/element_test_helpers.h"
@@ -375,12 +377,22 @@ TEST_F(TLEManagerTest, AFileAddressIsReadWithoutAnHttpStatus)
     EXPECT_EQ(find(load->sets, 4242)->name, "FROM FILE");
 }
 
-// A server that never ends its body: past the bound the download fails like
-// any other, the last good copy stands in and the cache is not touched.
+// A server that does not end its body: past the bound the download fails
+// like any other, the last good copy stands in and the cache is not touched.
 // The bounds are the test's own, so that no row streams the program's 64 MiB.
+//
+// The server falls silent after 32 MiB, far past either bound and short of
+// the program's own: a download that did not end at the bound (one that
+// read on, or only looked at the size at the end, or held the program's
+// bound instead) waits there and times out, rather than failing as too
+// large. What the server sends is no measure: an aborted transfer's
+// connection is closed by Qt's own thread, and until then that thread
+// drains it; on a loaded machine that took seconds, and a server on this
+// machine sent hundreds of megabytes meanwhile.
 TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
 {
     test::EndlessHttpServer endless;
+    endless.fallSilentAfter(512); // pieces of 64 KiB
     const UserTLESource source("Endless", endless.url());
     ASSERT_TRUE(UserTLESourceStore::add(source));
     const std::string key = source.categoryKey();
@@ -390,7 +402,6 @@ TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
         platform::Http::setBodyLimit(limit);
         writeCache(key, cachedBody, 25 * 3600);
         const auto stampBefore = Files::readFile(TLEManager::timestampFile(key));
-        const std::int64_t sentBefore = endless.bodyBytesSent();
         std::optional<TLEManager::CategoriesLoad> load;
         TLEManager::loadCategories({key}, false, [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
         ASSERT_TRUE(test::waitUntil([&]() { return load.has_value(); }, 60s));
@@ -401,10 +412,50 @@ TEST_F(TLEManagerTest, ABodyPastTheBoundFailsAndTheLastGoodCopyStays)
         EXPECT_EQ(load->sets[0].name, "CACHED");
         EXPECT_EQ(Files::readFile(TLEManager::cacheFile(key)), cachedBody);
         EXPECT_EQ(Files::readFile(TLEManager::timestampFile(key)), stampBefore);
-        const std::int64_t bound = static_cast<std::int64_t>(platform::Http::bodyLimit());
-        EXPECT_LT(endless.bodyBytesSent() - sentBefore, 2 * bound + (16 << 20)) << "the transfer ends soon after the bound";
     }
     platform::Http::setBodyLimit(0);
+}
+
+// A proxy variable that cannot be used is the reason the user reads, not a
+// host that was not found; the last good copy stands in meanwhile.
+TEST_F(TLEManagerTest, AProxyThatCannotBeUsedIsTheReasonTold)
+{
+    // The environment's proxy rules, as the program runs, for this test only.
+    struct EnvironmentRules {
+        EnvironmentRules()
+        {
+            qputenv("http_proxy", "https://proxy.zelvane.test:3128");
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+            // Should the request go direct after all, its host's lookup
+            // cannot start: no name server is asked.
+            platform::HostLookups::refuseThreadStarts(true);
+        }
+        ~EnvironmentRules()
+        {
+            platform::HostLookups::refuseThreadStarts(false);
+            qunsetenv("http_proxy");
+            test::isolateNetwork();
+        }
+        EnvironmentRules(const EnvironmentRules&) = delete;
+        EnvironmentRules& operator=(const EnvironmentRules&) = delete;
+    };
+    const UserTLESource source("Behind a proxy", "http://far.zelvane.test/elements.txt");
+    ASSERT_TRUE(UserTLESourceStore::add(source));
+    writeCache(source.categoryKey(), tleText("CACHED", 777), 25 * 3600);
+    std::optional<TLEManager::CategoriesLoad> load;
+    {
+        const EnvironmentRules rules;
+        TLEManager::loadCategories({source.categoryKey()}, false,
+                                   [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
+        ASSERT_TRUE(test::waitUntil([&]() { return load.has_value(); }, 10s));
+    }
+    ASSERT_EQ(load->outcomes.size(), 1u);
+    EXPECT_EQ(load->outcomes[0].failure,
+              std::string("http_proxy \u201chttps://proxy.zelvane.test:3128\u201d cannot be used: only http, socks5 "
+                          "and socks5h proxies are supported"));
+    EXPECT_TRUE(load->outcomes[0].usingCachedCopy);
+    ASSERT_EQ(load->sets.size(), 1u);
+    EXPECT_EQ(load->sets[0].name, "CACHED");
 }
 
 // While a download runs, the interim receiver gets what is at hand (a fresh

@@ -6,6 +6,9 @@
 //
 // Made from a Body, it sends that instead: its head lines, its start, its
 // piece as many times as asked, then its end, closing after it.
+//
+// Told to fall silent, it stops sending once a connection has had that
+// many pieces and keeps the connection open.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -59,6 +62,10 @@ public:
     {
         return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + target;
     }
+    // From now on, each connection gets no more than `pieces` pieces of the
+    // body, then nothing, its connection left open.
+    void fallSilentAfter(std::int64_t pieces) { silentAfter_ = pieces; }
+
     // Body bytes handed to the sockets so far, over all connections.
     std::int64_t bodyBytesSent() const { return sent_; }
     // Connections the client has closed.
@@ -109,7 +116,8 @@ private:
 
     void feed(QTcpSocket* socket, Peer* peer)
     {
-        if (socket->state() != QAbstractSocket::ConnectedState || peer->ended) {
+        if (socket->state() != QAbstractSocket::ConnectedState || peer->ended ||
+            (silentAfter_ >= 0 && peer->piecesSent >= silentAfter_)) {
             return;
         }
         if (body_.pieces >= 0 && peer->piecesSent == body_.pieces) {
@@ -128,6 +136,7 @@ private:
     QByteArray piece_;
     std::vector<QPointer<QTcpSocket>> sockets_;
     std::vector<std::unique_ptr<Peer>> peers_;
+    std::int64_t silentAfter_ = -1;
     std::int64_t sent_ = 0;
     int closed_ = 0;
 };

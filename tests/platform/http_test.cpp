@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -552,6 +553,16 @@ TEST(HttpTest, ARefusedThreadFailsTheTransferAndNothingElse)
     }
 }
 
+// A network and a resolver configuration of a child's own need unshare
+// (and the rights for it).
+bool canMakeANetworkOfItsOwn()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"),
+                                            QStringLiteral("-c"), QStringLiteral("ip link set lo up")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
 // Run alone by the test below, in a network of its own whose name server
 // is of the kind the environment names: a download from this machine is
 // under way and a name is asked for; once the program's own lookup has gone
@@ -600,12 +611,7 @@ TEST(HttpLookupChild, DISABLED_EndsWhileANameServerHoldsALookup)
 // hold the end for 20 s or more.
 TEST(HttpTest, QuitDoesNotWaitForAHostLookup)
 {
-    // A network and a resolver configuration of the child's own need
-    // unshare (and the rights for it).
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"),
-                                            QStringLiteral("-c"), QStringLiteral("ip link set lo up")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    if (!canMakeANetworkOfItsOwn()) {
         GTEST_SKIP() << "cannot make a network of the child's own here";
     }
     test::TempDir folder;
@@ -638,6 +644,120 @@ TEST(HttpTest, QuitDoesNotWaitForAHostLookup)
         EXPECT_LT(endedAt - endingAt, std::int64_t{3'000'000'000})
             << "the child took " << (endedAt - endingAt) / 1'000'000 << " ms to end";
     }
+}
+
+// Run alone by the test below, in a network of its own where the name
+// "far.zelvane.test" is this machine's 127.0.0.1 without being known as this
+// machine: a request to it that went direct would reach the server here.
+TEST(HttpProxyChild, DISABLED_AProxyThatCannotBeUsedIsNamed)
+{
+    if (qEnvironmentVariableIsEmpty("ZELVANE_TEST_PROXY_CHILD")) {
+        GTEST_SKIP();
+    }
+    // The proxies of the environment, as the program runs.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    const char* const variables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
+                                     "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+    const auto setOnly = [&variables](std::initializer_list<std::pair<const char*, std::string>> set) {
+        for (const char* name : variables) {
+            qunsetenv(name);
+        }
+        for (const auto& [name, value] : set) {
+            qputenv(name, QByteArray::fromStdString(value));
+        }
+    };
+    HttpTestServer server;
+    server.setResponse("/x", 200, "direct");
+    const std::string port = std::to_string(server.port());
+    const std::string far = "far.zelvane.test:" + port + "/x";
+
+    // Without a proxy the far host is reached, over http and https: what
+    // the rows below must not do.
+    setOnly({});
+    EXPECT_EQ(finish(startGet("http://" + far)).body, "direct");
+    int connections = server.connectionCount();
+    finish(startGet("https://" + far, 2s));
+    EXPECT_GT(server.connectionCount(), connections) << "an https request reaches the server";
+    // A proxy that can be used is gone through.
+    server.setResponse("http://" + far, 200, "through the proxy");
+    setOnly({{"http_proxy", "http://127.0.0.1:" + port}});
+    EXPECT_EQ(finish(startGet("http://" + far)).body, "through the proxy");
+
+    const std::string values[] = {
+        "https://127.0.0.1:" + port, "ftp://127.0.0.1:" + port, "127.0.0.1:notaport", "127.0.0.1:99999", "::::",
+        "127.0.0.1:" + port + "\nhttp://127.0.0.1:" + port,
+    };
+    const struct {
+        const char* variable;
+        const char* scheme;
+    } rows[] = {
+        {"https_proxy", "https"}, {"HTTPS_PROXY", "https"}, {"http_proxy", "http"}, {"HTTP_PROXY", "http"},
+        {"http_proxy", "https"},  {"all_proxy", "http"},    {"ALL_PROXY", "https"},
+    };
+    for (const auto& row : rows) {
+        for (const std::string& value : values) {
+            SCOPED_TRACE(std::string(row.variable) + " " + value + " for " + row.scheme);
+            setOnly({{row.variable, value}});
+            connections = server.connectionCount();
+            const HttpResult result = finish(startGet(std::string(row.scheme) + "://" + far, 3s));
+            EXPECT_EQ(result.failure, HttpFailure::UnusableProxy);
+            const std::string error = result.error.value_or("");
+            EXPECT_TRUE(error.starts_with(std::string(row.variable) + " \u201c")) << error;
+            EXPECT_NE(error.find("\u201d cannot be used: "), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            EXPECT_EQ(server.connectionCount(), connections) << "nothing reached the server, directly or not";
+        }
+    }
+
+    // A host that no_proxy lists is reached directly, as before.
+    setOnly({{"http_proxy", "https://127.0.0.1:" + port}, {"no_proxy", "far.zelvane.test"}});
+    EXPECT_EQ(finish(startGet("http://" + far)).body, "direct");
+
+    // A redirect from this machine (reached directly) to the far host.
+    server.setResponse("/hop", HttpTestServer::redirect("http://" + far));
+    setOnly({{"http_proxy", "ftp://127.0.0.1:" + port}});
+    const int direct = server.requestCount("/x");
+    const HttpResult redirected = finish(startGet(server.url("/hop")));
+    EXPECT_EQ(server.requestCount("/hop"), 1);
+    EXPECT_EQ(server.requestCount("/x"), direct) << "the redirect did not go direct";
+    EXPECT_EQ(redirected.failure, HttpFailure::UnusableProxy);
+    EXPECT_EQ(redirected.error.value_or(""), "http_proxy \u201cftp://127.0.0.1:" + port +
+                                                 "\u201d cannot be used: only http, socks5 and socks5h proxies are "
+                                                 "supported");
+    setOnly({});
+}
+
+// A proxy variable that is set to something no proxy can be made of (a
+// scheme Qt cannot use, a port that is none, no host, a line break) fails
+// the transfer with the variable, its value and why; the transfer goes
+// neither through it nor directly to the host.
+TEST(HttpTest, AProxyThatCannotBeUsedFailsTheTransferAndIsNamed)
+{
+    if (!canMakeANetworkOfItsOwn()) {
+        GTEST_SKIP() << "cannot make a network of the child's own here";
+    }
+    test::TempDir folder;
+    const QString hosts = folder.path() + QStringLiteral("/hosts");
+    {
+        std::ofstream out(hosts.toStdString());
+        out << "127.0.0.1 localhost\n127.0.0.1 far.zelvane.test\n";
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVANE_TEST_PROXY_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/hosts && exec \"$2\" "
+                                "--gtest_filter=HttpProxyChild.* --gtest_also_run_disabled_tests"),
+                 QStringLiteral("sh"), hosts, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 300s));
+    const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output << QString::fromUtf8(child.readAllStandardError()).toStdString();
+    EXPECT_NE(output.find("[       OK ] HttpProxyChild.DISABLED_AProxyThatCannotBeUsedIsNamed"), std::string::npos)
+        << output;
 }
 
 // The bytes of a download are gathered off the main thread: a large body

@@ -33,7 +33,10 @@ TEST(ProxyChoiceTest, TheEnvironmentNamesTheProxy)
          QNetworkProxy::HttpProxy, "tls.lan", 8443},
         {"https://example.net/x", {{"http_proxy", "http://plain.lan:80"}}, QNetworkProxy::HttpProxy, "plain.lan", 80},
         {"http://example.net/x", {{"https_proxy", "http://tls.lan:8443"}}, QNetworkProxy::NoProxy, "", 0},
-        {"https://example.net/x", {{"https_proxy", "ftp://odd.lan:21"}}, QNetworkProxy::NoProxy, "", 0},
+        {"http://example.net/x", {{"http_proxy", "http://user@proxy.lan:3128/"}}, QNetworkProxy::HttpProxy,
+         "proxy.lan", 3128},
+        {"http://example.net/x", {{"http_proxy", "http://[fd00::1]:3128"}}, QNetworkProxy::HttpProxy, "fd00::1",
+         3128},
         // Hosts no_proxy lists, and this machine, are reached directly.
         {"http://celestrak.example.net/x", {{"http_proxy", "proxy.lan:1"}, {"no_proxy", "localhost, .example.net"}},
          QNetworkProxy::NoProxy, "", 0},
@@ -51,10 +54,12 @@ TEST(ProxyChoiceTest, TheEnvironmentNamesTheProxy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        const QNetworkProxy proxy = environmentProxy(QUrl(QString::fromUtf8(c.url)), [&c](const char* name) {
+        const EnvironmentProxy chosen = environmentProxy(QUrl(QString::fromUtf8(c.url)), [&c](const char* name) {
             const auto found = c.variables.find(name);
             return found == c.variables.end() ? std::nullopt : std::optional(found->second);
         });
+        EXPECT_EQ(chosen.unusable, std::nullopt);
+        const QNetworkProxy& proxy = chosen.proxy;
         EXPECT_EQ(proxy.type(), c.type);
         EXPECT_EQ(proxy.hostName().toStdString(), c.host);
         EXPECT_EQ(proxy.port(), c.port);
@@ -65,11 +70,98 @@ TEST(ProxyChoiceTest, TheEnvironmentNamesTheProxy)
     const QNetworkProxy socks = environmentProxy(QUrl(QStringLiteral("https://example.net/")), [](const char* name) {
         return std::string(name) == "all_proxy" ? std::optional<std::string>("socks5://me:se%40cret@s.lan:9050")
                                                 : std::nullopt;
-    });
+    }).proxy;
     EXPECT_EQ(socks.type(), QNetworkProxy::Socks5Proxy);
     EXPECT_EQ(socks.user(), QStringLiteral("me"));
     EXPECT_EQ(socks.password(), QStringLiteral("se@cret"));
     EXPECT_FALSE(socks.capabilities() & QNetworkProxy::HostNameLookupCapability);
+}
+
+// A variable set to something no proxy can be made of is named, with its
+// value and why, whichever variable it is; the address is then reached
+// neither through it nor directly. It is not passed over for the next
+// variable either: it is the one the user set.
+TEST(ProxyChoiceTest, AProxyThatCannotBeUsedIsNamed)
+{
+    const struct {
+        const char* value;
+        const char* why;
+    } values[] = {
+        {"https://proxy.lan:3128", "only http, socks5 and socks5h proxies are supported"},
+        {"ftp://proxy.lan:21", "only http, socks5 and socks5h proxies are supported"},
+        {"proxy.lan:notaport", "its port is not a number from 1 to 65535"},
+        {"http://proxy.lan:99999", "its port is not a number from 1 to 65535"},
+        {"proxy.lan:0", "its port is not a number from 1 to 65535"},
+        {"socks5://[fd00::1]:port", "its port is not a number from 1 to 65535"},
+        {"::::", "it names no host"},
+        {"http://:3128", "it names no host"},
+        {"http://proxy.lan\n:3128", "it holds a line break"},
+        {"proxy.lan\u2028:3128", "it holds a line break"},
+        {"http://proxy\x01.lan:3128", "it holds a control character"},
+    };
+    // Each variable, for an address it names the proxy for; the last one it
+    // would otherwise fall back to names a usable proxy.
+    const struct {
+        const char* variable;
+        const char* url;
+    } variables[] = {
+        {"https_proxy", "https://example.net/x"}, {"HTTPS_PROXY", "https://example.net/x"},
+        {"http_proxy", "http://example.net/x"},   {"HTTP_PROXY", "http://example.net/x"},
+        {"http_proxy", "https://example.net/x"},  {"all_proxy", "http://example.net/x"},
+        {"ALL_PROXY", "https://example.net/x"},
+    };
+    for (const auto& variable : variables) {
+        for (const auto& value : values) {
+            SCOPED_TRACE(std::string(variable.variable) + " " + value.value + " for " + variable.url);
+            const std::string name = variable.variable;
+            const EnvironmentProxy chosen = environmentProxy(QUrl(QString::fromUtf8(variable.url)), [&](const char* asked) {
+                if (name == asked) {
+                    return std::optional<std::string>(value.value);
+                }
+                const bool fallsBack = name != "ALL_PROXY" && std::string(asked) == "ALL_PROXY";
+                return fallsBack ? std::optional<std::string>("http://fallback.lan:3128") : std::nullopt;
+            });
+            ASSERT_TRUE(chosen.unusable.has_value());
+            const std::string& told = *chosen.unusable;
+            EXPECT_TRUE(told.starts_with(name + " \u201c")) << told;
+            EXPECT_TRUE(told.ends_with(std::string("\u201d cannot be used: ") + value.why)) << told;
+            EXPECT_EQ(told.find_first_of("\r\n"), std::string::npos) << "a status line is one line";
+            EXPECT_EQ(told.find("\u2028"), std::string::npos);
+        }
+    }
+
+    // The value as shown: its line break written out, a password hidden,
+    // a long value cut.
+    const auto toldFor = [](const std::string& value) {
+        return environmentProxy(QUrl(QStringLiteral("https://example.net/")), [&value](const char* name) {
+                   return std::string(name) == "https_proxy" ? std::optional(value) : std::nullopt;
+               })
+            .unusable.value_or("usable");
+    };
+    EXPECT_EQ(toldFor("https://proxy.lan:3128"),
+              "https_proxy \u201chttps://proxy.lan:3128\u201d cannot be used: only http, socks5 and socks5h proxies "
+              "are supported");
+    EXPECT_EQ(toldFor("http://proxy.lan\n:3128"),
+              "https_proxy \u201chttp://proxy.lan\\n:3128\u201d cannot be used: it holds a line break");
+    EXPECT_EQ(toldFor("https://me:se%40cret@proxy.lan:3128"),
+              "https_proxy \u201chttps://me:****@proxy.lan:3128\u201d cannot be used: only http, socks5 and socks5h "
+              "proxies are supported");
+    const std::string told = toldFor("https://" + std::string(500, 'p') + ".lan");
+    EXPECT_NE(told.find("https://" + std::string(72, 'p') + "\u2026\u201d"), std::string::npos) << told;
+
+    // Hosts no_proxy lists, and this machine, are reached directly as
+    // before: no proxy would be used for them.
+    for (const char* url : {"https://direct.example.net/x", "https://127.0.0.1:8443/x", "https://localhost/x"}) {
+        SCOPED_TRACE(url);
+        const EnvironmentProxy chosen = environmentProxy(QUrl(QString::fromUtf8(url)), [](const char* name) {
+            const std::string asked = name;
+            return asked == "https_proxy" ? std::optional<std::string>("https://proxy.lan:3128")
+                   : asked == "no_proxy"  ? std::optional<std::string>(".example.net")
+                                          : std::nullopt;
+        });
+        EXPECT_EQ(chosen.unusable, std::nullopt);
+        EXPECT_EQ(chosen.proxy.type(), QNetworkProxy::NoProxy);
+    }
 }
 
 } // namespace

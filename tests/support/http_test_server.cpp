@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,7 @@ struct HttpTestServer::Impl {
     std::vector<Held> held;
     std::vector<Request> seen;
     std::map<QTcpSocket*, std::string> buffers;
+    std::atomic<int> connections{0};
     // Last, so that it and its sockets go first when the server is destroyed.
     QTcpServer server;
 
@@ -224,6 +226,7 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>())
     Impl* impl = impl_.get();
     QObject::connect(&impl_->server, &QTcpServer::newConnection, &impl_->server, [impl]() {
         while (QTcpSocket* socket = impl->server.nextPendingConnection()) {
+            ++impl->connections;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [impl, socket]() { impl->onReadable(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [impl, socket]() {
                 impl->buffers.erase(socket);
@@ -331,6 +334,8 @@ int HttpTestServer::requestCount(const std::string& target) const
     }
     return count;
 }
+
+int HttpTestServer::connectionCount() const { return impl_->connections; }
 
 int HttpTestServer::totalRequests() const
 {

@@ -69,6 +69,8 @@ public:
     // A redirect answer pointing at the given address.
     static Response redirect(const std::string& location, int status = 302);
 
+    // Connections made to the server so far, whatever came over them.
+    int connectionCount() const;
     // Requests seen so far, counted by exact target or in total.
     int requestCount(const std::string& target) const;
     int totalRequests() const;
