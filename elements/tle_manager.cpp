@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -167,10 +169,76 @@ std::mutex& flightsMutex()
     return mutex;
 }
 
-std::map<std::string, std::vector<Landing>>& flights()
+// One who waits for a download's answer.
+struct Waiter {
+    Landing landing;
+    // What it hears when its copy of the answer cannot be made: made as it
+    // starts to wait, so that telling it takes no memory.
+    CategoryOutcome outOfMemory;
+};
+
+Waiter waiterFor(const std::string& key, Landing landing)
 {
-    static std::map<std::string, std::vector<Landing>> table;
+    return Waiter{std::move(landing), CategoryOutcome{key, false, std::string(platform::kOutOfMemory), false,
+                                                      std::nullopt}};
+}
+
+std::map<std::string, std::vector<Waiter>>& flights()
+{
+    static std::map<std::string, std::vector<Waiter>> table;
     return table;
+}
+
+// Why a step gave out, in words; "out of memory" when not even the words
+// fit (that text needs no memory of its own).
+std::string reasonFor(const std::exception_ptr& error) noexcept
+{
+    try {
+        return platform::describeFailure(error);
+    } catch (...) {
+        return std::string(platform::kOutOfMemory);
+    }
+}
+
+// Ends a download: takes everyone waiting out of the table and hands each
+// of them the sets and the outcome, once. Ending it takes no memory, as it
+// may come when memory has run out: the table gives its waiters up without
+// any, and a waiter whose copy of the answer cannot be made hears "out of
+// memory" instead, without sets (the last one takes the answer itself).
+void endDownload(const std::string& flight, std::vector<TLEData> sets, CategoryOutcome outcome) noexcept
+{
+    std::vector<Waiter> waiting;
+    {
+        std::lock_guard lock(flightsMutex());
+        const auto found = flights().find(flight);
+        if (found != flights().end()) {
+            waiting = std::move(found->second);
+            flights().erase(found);
+        }
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        std::vector<TLEData> theirSets;
+        CategoryOutcome theirOutcome;
+        if (i + 1 == waiting.size()) {
+            theirSets = std::move(sets);
+            theirOutcome = std::move(outcome);
+        } else {
+            try {
+                theirSets = sets;
+                theirOutcome = outcome;
+            } catch (...) {
+                theirSets = std::vector<TLEData>();
+                theirOutcome = std::move(waiting[i].outOfMemory);
+            }
+        }
+        try {
+            waiting[i].landing(std::move(theirSets), std::move(theirOutcome));
+        } catch (...) {
+            // A load's landing ends its load whatever gives out; another
+            // waiter has had its one call all the same.
+            std::fputs("A download's waiter failed\n", stderr);
+        }
+    }
 }
 
 // The table's category with the key, or null.
@@ -199,7 +267,7 @@ bool joinDownload(const std::vector<TLECategory>& table, const std::string& key,
     if (found == flights().end()) {
         return false;
     }
-    found->second.push_back(std::move(landing));
+    found->second.push_back(waiterFor(key, std::move(landing)));
     return true;
 }
 
@@ -224,6 +292,9 @@ struct LoadState {
     // Main thread only.
     std::uint64_t handedOver = 0; // the number of the last picture handed over
     bool completed = false;
+    // Why taking a download's answer in gave out (guarded by `mutex`): a
+    // short text, which a string holds without memory of its own.
+    std::string givenUpFor;
 };
 
 void record(LoadState& state, std::size_t index, std::vector<TLEData>&& sets, CategoryOutcome outcome)
@@ -307,6 +378,9 @@ void leave(const std::shared_ptr<LoadState>& state)
     result->sets = merge(std::move(sets));
     result->outcomes = std::move(state->outcomes);
     platform::postToMain([state, result]() {
+        if (state->completed) {
+            return;
+        }
         state->completed = true;
         auto completion = std::move(state->completion);
         completion(std::move(*result));
@@ -348,7 +422,17 @@ void abandon(const std::shared_ptr<LoadState>& state, const std::string& reason)
 // had one keeps it until the whole result.
 Landing landing(const std::shared_ptr<LoadState>& state, std::size_t index)
 {
-    return [state, index](std::vector<TLEData> sets, CategoryOutcome outcome) {
+    // Made now, while there is memory: taking the answer in may run out of
+    // it, and ending the load then takes none.
+    auto giveUp = std::make_shared<platform::PreparedPost>([state]() {
+        std::string reason;
+        {
+            std::lock_guard lock(state->mutex);
+            reason = state->givenUpFor;
+        }
+        abandon(state, reason);
+    });
+    return [state, index, giveUp](std::vector<TLEData> sets, CategoryOutcome outcome) {
         try {
             if (takeOne(answersTakenInToFail)) {
                 throw std::bad_alloc();
@@ -368,12 +452,15 @@ Landing landing(const std::shared_ptr<LoadState>& state, std::size_t index)
             // answer, here or in the merge): the load ends as one whose own
             // job broke down, and this category says why. Its download has
             // ended all the same; only the load goes without its sets.
-            const std::string reason = platform::describeFailure(std::current_exception());
+            // Nothing here takes memory: the reason is a short text, and
+            // the note to the main thread was made beforehand.
+            std::string reason = reasonFor(std::current_exception());
             {
                 std::lock_guard lock(state->mutex);
                 state->landed[index] = false;
+                state->givenUpFor = std::move(reason);
             }
-            platform::postToMain([state, reason]() { abandon(state, reason); });
+            giveUp->send();
         }
     };
 }
@@ -485,52 +572,55 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
     // copy that the answer is about to replace.
     const std::string flight = flightKey(*category);
     {
+        Waiter waiter = waiterFor(key, std::move(completion));
         std::lock_guard lock(flightsMutex());
-        auto& waiting = flights()[flight];
-        waiting.push_back(std::move(completion));
-        if (waiting.size() > 1) {
+        const auto [found, starts] = flights().try_emplace(flight);
+        try {
+            found->second.push_back(std::move(waiter));
+        } catch (...) {
+            // No download is left in the table without one to end it.
+            if (starts) {
+                flights().erase(found);
+            }
+            throw;
+        }
+        if (!starts) {
             return;
         }
     }
-    // The answer is stored before the flight ends, so that a load which no
-    // longer finds it under way reads the new copy.
-    completion = [flight](std::vector<TLEData> sets, CategoryOutcome outcome) {
-        std::vector<Landing> waiting;
-        {
-            std::lock_guard lock(flightsMutex());
-            const auto found = flights().find(flight);
-            if (found != flights().end()) {
-                waiting = std::move(found->second);
-                flights().erase(found);
+    // Everything the answer's completion needs to end the download is made
+    // here, before the answer: from the moment it is handed over, whatever
+    // runs out, the download ends and everyone waiting hears. The answer is
+    // stored before the download ends, so that a load which no longer finds
+    // it under way reads the new copy.
+    CategoryOutcome outcome{key, false, std::nullopt, false, std::nullopt};
+    try {
+        platform::Http::get(category->url, [flight, key, outcome](platform::HttpResult result) mutable {
+            std::vector<TLEData> sets;
+            try {
+                sets = readAnswer(key, result, outcome);
+            } catch (...) {
+                // The reading gave out (memory, with a very large answer):
+                // the download still ends, as a failure with its reason,
+                // and the next load asks afresh.
+                outcome.downloaded = false;
+                outcome.failure = reasonFor(std::current_exception());
             }
-        }
-        for (std::size_t i = 0; i < waiting.size(); ++i) {
-            if (i + 1 == waiting.size()) {
-                waiting[i](std::move(sets), std::move(outcome));
-            } else {
-                waiting[i](sets, outcome);
+            // What the waiters do with the sets needs the body no more.
+            std::string().swap(result.body);
+            if (outcome.failure) {
+                sets = fallBack(key, outcome);
             }
-        }
-    };
-    platform::Http::get(category->url, [key, completion = std::move(completion)](platform::HttpResult result) {
-        CategoryOutcome outcome{key, false, std::nullopt, false, std::nullopt};
-        std::vector<TLEData> sets;
-        try {
-            sets = readAnswer(key, result, outcome);
-        } catch (...) {
-            // The reading gave out (memory, with a very large answer): the
-            // download still ends here, as a failure with its reason, so
-            // that everyone waiting hears and the next load asks afresh.
-            outcome.downloaded = false;
-            outcome.failure = platform::describeFailure(std::current_exception());
-        }
-        // What the waiters do with the sets needs the body no more.
-        std::string().swap(result.body);
-        if (outcome.failure) {
-            sets = fallBack(key, outcome);
-        }
-        completion(std::move(sets), std::move(outcome));
-    });
+            endDownload(flight, std::move(sets), std::move(outcome));
+        });
+    } catch (...) {
+        // Not even the request could be made (a request that could not be
+        // made never calls its completion): the download ends before it
+        // began, rather than stay under way with nobody to end it.
+        outcome.failure = reasonFor(std::current_exception());
+        auto sets = fallBack(key, outcome);
+        endDownload(flight, std::move(sets), std::move(outcome));
+    }
 }
 
 } // namespace

@@ -61,11 +61,11 @@ std::size_t removeLeftoverTemporaries();
 
 // --- download and merge --------------------------------------------------
 // Downloads one category. The completion runs once: at once when the key
-// names no category or its address does not parse, otherwise on a
-// background thread. A list handed over is never empty and every set has
-// `source` = key. A body yielding no element set (error page, rate-limit
-// text) does not replace the cache; the cached copy is used instead, as
-// after a transport failure.
+// names no category, its address does not parse or not even the request
+// can be made (memory ran out), otherwise on a background thread. A list
+// handed over is never empty and every set has `source` = key. A body
+// yielding no element set (error page, rate-limit text) does not replace
+// the cache; the cached copy is used instead, as after a transport failure.
 void fetchCategory(const std::string& key, std::function<void(std::optional<std::vector<TLEData>>)> completion);
 
 // Serves each key from a fresh cache or downloads it, adds the imported

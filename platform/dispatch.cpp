@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -266,6 +267,20 @@ void postToMain(std::function<void()> work)
         return;
     }
     handoff::toMain(*app, std::move(work));
+}
+
+PreparedPost::PreparedPost(std::function<void()> work)
+{
+    if (const QCoreApplication* app = QCoreApplication::instance(); app != nullptr && work) {
+        letter_ = new handoff::Letter(*app, std::move(work));
+    }
+}
+
+PreparedPost::~PreparedPost() { delete letter_.exchange(nullptr); }
+
+bool PreparedPost::send() noexcept
+{
+    return handoff::send(std::unique_ptr<handoff::Letter>(letter_.exchange(nullptr)));
 }
 
 void runInBackground(std::function<void()> work, Lane lane, BackgroundFailure failed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
@@ -7,8 +8,33 @@
 
 namespace zelvane::platform {
 
+namespace handoff {
+class Letter;
+}
+
 // Runs the function on the main thread's event loop (later, never inline).
+// Throws when memory runs out, and then it never runs.
 void postToMain(std::function<void()> work);
+
+// Work for the main thread's event loop made ready beforehand, with all
+// the memory its hand-over takes, so that sending it takes none: how a
+// thread that has run out of memory still reaches the main thread. Sent
+// once at most; dropped unsent with the object.
+class PreparedPost {
+public:
+    // Throws when memory runs out. Without an application it is never sent.
+    explicit PreparedPost(std::function<void()> work);
+    ~PreparedPost();
+    PreparedPost(const PreparedPost&) = delete;
+    PreparedPost& operator=(const PreparedPost&) = delete;
+
+    // Runs the work on the main thread's event loop, later, never inline.
+    // False when it was sent before, or cannot be.
+    bool send() noexcept;
+
+private:
+    std::atomic<handoff::Letter*> letter_{nullptr};
+};
 
 // Where a background job runs. Each lane is a thread pool of our own, never
 // Qt's global pool: Qt's raster engine hands parts of a paint to that pool
