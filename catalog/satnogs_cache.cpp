@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,31 @@ namespace {
 namespace Files = platform::Files;
 
 std::atomic<std::size_t> inFlight{0};
+
+// A download's place among those under way, given back once by whichever
+// ends the download: its completion, however that ends (its caller's own
+// failure included), or a start that throws.
+class DownloadPlace {
+public:
+    DownloadPlace() { inFlight.fetch_add(1); }
+    DownloadPlace(const DownloadPlace&) = delete;
+    DownloadPlace& operator=(const DownloadPlace&) = delete;
+
+    void giveBack() noexcept
+    {
+        if (held_.exchange(false)) {
+            inFlight.fetch_sub(1);
+        }
+    }
+
+    struct GivenBackOnExit {
+        DownloadPlace& place;
+        ~GivenBackOnExit() { place.giveBack(); }
+    };
+
+private:
+    std::atomic<bool> held_{true};
+};
 
 // The endings of a satellite's list and of its stamp in the cache folder.
 constexpr std::string_view kListSuffix = ".json";
@@ -119,19 +146,37 @@ void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmi
 
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion)
 {
-    inFlight.fetch_add(1);
-    SatNOGSFetch::fetchTransmitters(
-        noradId, [noradId, completion = std::move(completion)](std::vector<Transmitter> downloaded) {
+    auto place = std::make_shared<DownloadPlace>();
+    try {
+        SatNOGSFetch::fetchTransmitters(noradId, [noradId, place, completion = std::move(completion)](
+                                                     std::vector<Transmitter> downloaded) {
+            const DownloadPlace::GivenBackOnExit givenBack{*place};
+            std::vector<Transmitter> list;
             if (downloaded.empty()) {
-                // Nothing new: keep the files as they are (so the next call asks
-                // again) and fall back to whatever list is held, however old.
-                completion(loadCached(noradId).value_or(std::vector<Transmitter>{}));
+                // Nothing new: keep the files as they are (so the next call
+                // asks again) and fall back to whatever list is held, however
+                // old. When memory runs out for reading it, none is held.
+                try {
+                    if (auto cached = loadCached(noradId)) {
+                        list = std::move(*cached);
+                    }
+                } catch (const std::exception&) {
+                }
             } else {
-                save(noradId, downloaded);
-                completion(std::move(downloaded));
+                // A save that runs out of memory leaves each file whole, as
+                // it was or as written; the download itself is still good.
+                try {
+                    save(noradId, downloaded);
+                } catch (const std::exception&) {
+                }
+                list = std::move(downloaded);
             }
-            inFlight.fetch_sub(1);
+            completion(std::move(list));
         });
+    } catch (...) {
+        place->giveBack(); // unless the completion ran already, nothing is under way
+        throw;
+    }
 }
 
 std::size_t downloadsInFlight() { return inFlight.load(); }

@@ -1,13 +1,15 @@
 #include "catalog/satnogs_fetch.h"
 
-#include <atomic>
+#include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <mutex>
-#include <new>
+#include <span>
 
 #include "orbital/numeric_text.h"
 #include "platform/http.h"
+#include "platform/json_records.h"
 
 namespace zelvane {
 
@@ -109,6 +111,91 @@ Transmitter makeLink(const SatNOGSTransmitter& record, double low, const std::op
     return Transmitter(std::nullopt, low, *high, mode, description, direction, inverting);
 }
 
+// The members of a record, in the order of SatNOGSTransmitter.
+enum Field : std::size_t {
+    kUuid,
+    kDescription,
+    kAlive,
+    kDownlinkLow,
+    kDownlinkHigh,
+    kUplinkLow,
+    kUplinkHigh,
+    kMode,
+    kInvert,
+    kNoradCatId,
+    kType,
+    kFieldCount,
+};
+
+constexpr std::array<std::string_view, kFieldCount> kFieldNames{
+    "uuid", "description", "alive", "downlink_low", "downlink_high", "uplink_low",
+    "uplink_high", "mode", "invert", "norad_cat_id", "type",
+};
+
+using platform::JsonMember;
+
+// The strict member readers again, for members gathered while the answer
+// is parsed (the answer is never built as a document).
+bool takeString(JsonMember& member, std::optional<std::string>& out)
+{
+    if (member.absent()) {
+        return true;
+    }
+    if (member.kind != JsonMember::Kind::text) {
+        return false;
+    }
+    out = std::move(member.text);
+    return true;
+}
+
+template <typename T>
+bool take(const JsonMember& member, std::optional<T> (JsonMember::*as)() const, std::optional<T>& out)
+{
+    if (member.absent()) {
+        return true;
+    }
+    out = (member.*as)();
+    return out.has_value();
+}
+
+std::optional<SatNOGSTransmitter> recordFrom(std::span<JsonMember> m)
+{
+    SatNOGSTransmitter r;
+    std::optional<std::string> description;
+    std::optional<bool> alive;
+    if (!takeString(m[kUuid], r.uuid) || !takeString(m[kDescription], description) ||
+        !take(m[kAlive], &JsonMember::boolean, alive) ||
+        !take(m[kDownlinkLow], &JsonMember::number, r.downlink_low) ||
+        !take(m[kDownlinkHigh], &JsonMember::number, r.downlink_high) ||
+        !take(m[kUplinkLow], &JsonMember::number, r.uplink_low) ||
+        !take(m[kUplinkHigh], &JsonMember::number, r.uplink_high) || !takeString(m[kMode], r.mode) ||
+        !take(m[kInvert], &JsonMember::boolean, r.invert) ||
+        !take(m[kNoradCatId], &JsonMember::wholeNumber, r.norad_cat_id) || !takeString(m[kType], r.type)) {
+        return std::nullopt;
+    }
+    if (!description || !alive) {
+        return std::nullopt; // both are required and may not be null
+    }
+    r.description = std::move(*description);
+    r.alive = *alive;
+    return r;
+}
+
+// Hands every record of an answer to `take` as soon as it is read; false
+// when the answer is not a list of valid records (one bad record spoils
+// it, even after the others were taken).
+bool readRecords(std::string_view body, const std::function<void(SatNOGSTransmitter&)>& take)
+{
+    return platform::readJsonRecords(body, kFieldNames, [&take](std::span<JsonMember> members) {
+        auto record = recordFrom(members);
+        if (!record) {
+            return false;
+        }
+        take(*record);
+        return true;
+    });
+}
+
 } // namespace
 
 std::optional<SatNOGSTransmitter> SatNOGSTransmitter::fromJson(const nlohmann::json& value)
@@ -203,18 +290,9 @@ std::string allActiveURL()
 
 std::optional<std::vector<SatNOGSTransmitter>> decodeAnswer(std::string_view body)
 {
-    const auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded() || !value.is_array()) {
-        return std::nullopt;
-    }
     std::vector<SatNOGSTransmitter> records;
-    records.reserve(value.size());
-    for (const auto& element : value) {
-        auto record = SatNOGSTransmitter::fromJson(element);
-        if (!record) {
-            return std::nullopt;
-        }
-        records.push_back(std::move(*record));
+    if (!readRecords(body, [&records](SatNOGSTransmitter& record) { records.push_back(std::move(record)); })) {
+        return std::nullopt;
     }
     return records;
 }
@@ -234,23 +312,12 @@ std::vector<Transmitter> convertTransmitterEntry(const SatNOGSTransmitter& recor
 }
 
 namespace {
-// Answers whose reading is to fail (a test means).
-std::atomic<int> answerReadingsToFail{0};
-
-bool takeAnswerReadingToFail()
-{
-    int count = answerReadingsToFail.load();
-    while (count > 0 && !answerReadingsToFail.compare_exchange_weak(count, count - 1)) {
-    }
-    return count > 0;
-}
-
 // One GET of a record list, read into the caller's result by `read`. The
 // status is deliberately not looked at: whatever body arrived is the
 // answer, and one that is not a record list (or a transport failure) gives
 // the completion an empty result.
 template <typename Result>
-void fetchRecords(const std::string& url, Result (*read)(const std::vector<SatNOGSTransmitter>&),
+void fetchRecords(const std::string& url, std::optional<Result> (*read)(std::string_view),
                   std::function<void(Result)> completion)
 {
     // Only text that is no address at all completes at once; an address
@@ -264,54 +331,56 @@ void fetchRecords(const std::string& url, Result (*read)(const std::vector<SatNO
         Result answer;
         if (!result.error) {
             try {
-                if (takeAnswerReadingToFail()) {
-                    throw std::bad_alloc();
+                if (auto records = read(result.body)) {
+                    answer = std::move(*records);
                 }
-                if (const auto records = decodeAnswer(result.body)) {
-                    answer = read(*records);
-                }
-            } catch (...) {
+            } catch (const std::exception&) {
                 // An answer whose reading gives out (memory) is a failure
                 // like any other: the caller still hears, with nothing.
-                answer = Result{};
             }
         }
+        result.body = std::string(); // the text goes before the caller's own work
         completion(std::move(answer));
     });
 }
 
-std::vector<Transmitter> liveTransmitters(const std::vector<SatNOGSTransmitter>& records)
+// Records are converted as they are read, so that the answer's records
+// never stand beside its transmitters all at once.
+std::optional<std::vector<Transmitter>> liveTransmitters(std::string_view body)
 {
     std::vector<Transmitter> list;
-    for (const auto& record : records) {
+    const bool whole = readRecords(body, [&list](SatNOGSTransmitter& record) {
         if (!record.alive) {
-            continue;
+            return;
         }
         for (auto& t : convertTransmitterEntry(record)) {
             list.push_back(std::move(t));
         }
+    });
+    if (!whole) {
+        return std::nullopt;
     }
     return list;
 }
 
-std::map<std::int64_t, std::vector<Transmitter>> liveTransmittersByNumber(
-    const std::vector<SatNOGSTransmitter>& records)
+std::optional<std::map<std::int64_t, std::vector<Transmitter>>> liveTransmittersByNumber(std::string_view body)
 {
     std::map<std::int64_t, std::vector<Transmitter>> byNumber;
-    for (const auto& record : records) {
+    const bool whole = readRecords(body, [&byNumber](SatNOGSTransmitter& record) {
         if (!record.alive || !record.norad_cat_id) {
-            continue;
+            return;
         }
         auto& list = byNumber[*record.norad_cat_id]; // a live number gets its entry even when empty
         for (auto& t : convertTransmitterEntry(record)) {
             list.push_back(std::move(t));
         }
+    });
+    if (!whole) {
+        return std::nullopt;
     }
     return byNumber;
 }
 } // namespace
-
-void failNextAnswerReadings(int count) { answerReadingsToFail = count; }
 
 void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion)
 {

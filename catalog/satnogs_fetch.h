@@ -64,17 +64,14 @@ void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion);
 void fetchAllActive(AllActiveCompletion completion);
 
 // An answer body as the service's list of records; absent unless it is a
-// JSON array whose every element is a valid record.
+// JSON array whose every element is a valid record. Read record by record
+// as it is parsed: running out of memory throws std::bad_alloc, with
+// nothing left behind that needs memory to be torn down.
 std::optional<std::vector<SatNOGSTransmitter>> decodeAnswer(std::string_view body);
 // The downlink and the uplink of one record (either may be missing). When
 // both exist their descriptions end in " (DL)" and " (UL)", which the
 // transponder pairing relies on to join them again.
 std::vector<Transmitter> convertTransmitterEntry(const SatNOGSTransmitter& record);
-
-// Test means: the next `count` answers throw std::bad_alloc while they are
-// read (after the transfer has handed them over), as when memory runs out
-// there.
-void failNextAnswerReadings(int count);
 
 } // namespace SatNOGSFetch
 } // namespace zelvane

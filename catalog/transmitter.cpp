@@ -1,9 +1,12 @@
 #include "catalog/transmitter.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "orbital/numeric_text.h"
+#include "platform/json_records.h"
 #include "platform/uuid.h"
 
 namespace zelvane {
@@ -85,6 +88,83 @@ bool finiteOrAbsent(const std::optional<double>& v)
     return !v || std::isfinite(*v);
 }
 
+bool finiteNumbers(const Transmitter& t)
+{
+    return finiteOrAbsent(t.freq) && finiteOrAbsent(t.freqLow) && finiteOrAbsent(t.freqHigh) &&
+           finiteOrAbsent(t.ctcss);
+}
+
+// The members of a transmitter object, for reading a list while it is
+// parsed.
+enum Field : std::size_t { kFreq, kFreqLow, kFreqHigh, kMode, kDescription, kDirection, kInverting, kCtcss, kFieldCount };
+
+constexpr std::array<std::string_view, kFieldCount> kFieldNames{
+    "freq", "freq_low", "freq_high", "mode", "description", "direction", "inverting", "ctcss",
+};
+
+using platform::JsonMember;
+
+bool takeOptionalNumber(const JsonMember& member, std::optional<double>& out)
+{
+    if (member.absent()) {
+        out.reset();
+        return true;
+    }
+    out = member.number();
+    return out.has_value();
+}
+
+bool takeRequiredString(JsonMember& member, std::string& out)
+{
+    if (member.kind != JsonMember::Kind::text) {
+        return false;
+    }
+    out = std::move(member.text);
+    return true;
+}
+
+std::optional<Transmitter> transmitterFrom(std::span<JsonMember> m)
+{
+    Transmitter t;
+    if (!takeOptionalNumber(m[kFreq], t.freq) || !takeOptionalNumber(m[kFreqLow], t.freqLow) ||
+        !takeOptionalNumber(m[kFreqHigh], t.freqHigh) || !takeRequiredString(m[kMode], t.mode) ||
+        !takeRequiredString(m[kDescription], t.description) || !takeRequiredString(m[kDirection], t.direction) ||
+        !takeOptionalNumber(m[kCtcss], t.ctcss)) {
+        return std::nullopt;
+    }
+    // A missing or odd "inverting" is harmless: the channel simply does not invert.
+    t.inverting = m[kInverting].boolean().value_or(false);
+    return t;
+}
+
+// A member's name in a document's compact text, after a comma unless it
+// is the object's first.
+void appendName(std::string& out, const char* name)
+{
+    if (out.back() != '{') {
+        out += ',';
+    }
+    out += '"';
+    out += name;
+    out += "\":";
+}
+
+// One value as a document's compact text writes it; a text that is not
+// valid UTF-8 throws nlohmann::json::exception.
+template <typename Value>
+void appendValue(std::string& out, const Value& value)
+{
+    out += nlohmann::json(value).dump();
+}
+
+void appendOptionalNumber(std::string& out, const char* name, const std::optional<double>& value)
+{
+    if (value) {
+        appendName(out, name);
+        appendValue(out, *value);
+    }
+}
+
 } // namespace
 
 Transmitter::Transmitter() : id(platform::newUuidString()) {}
@@ -144,8 +224,7 @@ std::optional<Transmitter> Transmitter::fromJson(const nlohmann::ordered_json& v
 
 std::optional<nlohmann::ordered_json> Transmitter::toJson() const
 {
-    if (!finiteOrAbsent(freq) || !finiteOrAbsent(freqLow) || !finiteOrAbsent(freqHigh) ||
-        !finiteOrAbsent(ctcss)) {
+    if (!finiteNumbers(*this)) {
         return std::nullopt;
     }
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -198,24 +277,56 @@ std::optional<nlohmann::ordered_json> transmittersToJson(const std::vector<Trans
 
 std::optional<std::vector<Transmitter>> decodeTransmitterList(std::string_view text)
 {
-    const auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
+    std::vector<Transmitter> list;
+    const bool whole = platform::readJsonRecords(text, kFieldNames, [&list](std::span<JsonMember> members) {
+        auto t = transmitterFrom(members);
+        if (!t) {
+            return false; // one failing element fails the whole list
+        }
+        list.push_back(std::move(*t));
+        return true;
+    });
+    if (!whole) {
         return std::nullopt;
     }
-    return readTransmitterList(value);
+    return list;
 }
 
 std::optional<std::string> encodeTransmitterList(const std::vector<Transmitter>& list)
 {
-    const auto array = transmittersToJson(list);
-    if (!array) {
-        return std::nullopt;
-    }
+    // Written member by member, in the same text a document's dump gives,
+    // rather than through a document of the whole list: a document torn
+    // down when memory has run out needs memory of its own and ends the
+    // program, while this only lets std::bad_alloc reach the caller.
+    std::string text = "[";
     try {
-        return array->dump();
+        for (const Transmitter& t : list) {
+            if (!finiteNumbers(t)) {
+                return std::nullopt;
+            }
+            if (text.size() > 1) {
+                text += ',';
+            }
+            text += '{';
+            appendOptionalNumber(text, "freq", t.freq);
+            appendOptionalNumber(text, "freq_low", t.freqLow);
+            appendOptionalNumber(text, "freq_high", t.freqHigh);
+            appendName(text, "mode");
+            appendValue(text, t.mode);
+            appendName(text, "description");
+            appendValue(text, t.description);
+            appendName(text, "direction");
+            appendValue(text, t.direction);
+            appendName(text, "inverting");
+            text += t.inverting ? "true" : "false";
+            appendOptionalNumber(text, "ctcss", t.ctcss);
+            text += '}';
+        }
     } catch (const nlohmann::json::exception&) {
         return std::nullopt; // a text that is not valid UTF-8
     }
+    text += ']';
+    return text;
 }
 
 } // namespace zelvane

@@ -73,7 +73,9 @@ std::optional<nlohmann::ordered_json> transmittersToJson(const std::vector<Trans
 
 // The same for JSON text: malformed text gives nothing; encoding gives the
 // compact text, or nothing when a number is not finite or a text is not
-// valid UTF-8.
+// valid UTF-8. Neither builds a document: a list is read element by element
+// as it is parsed, and written member by member, so that running out of
+// memory only throws std::bad_alloc.
 std::optional<std::vector<Transmitter>> decodeTransmitterList(std::string_view text);
 std::optional<std::string> encodeTransmitterList(const std::vector<Transmitter>& list);
 

@@ -2,19 +2,16 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
-
-#include <nlohmann/json.hpp>
+#include <span>
 
 #include "base/utf8.h"
 #include "orbital/date.h"
 #include "orbital/numeric_text.h"
+#include "platform/json_records.h"
 
 namespace zelvane::OMMParser {
 
 namespace {
-
-using nlohmann::json;
 
 // printf "%<width>d" / "%0<width>d" for 64-bit values.
 std::string formatInteger(std::int64_t value, std::size_t width = 0, bool zeroFill = false)
@@ -117,35 +114,14 @@ constexpr std::array<std::string_view, kMemberCount> kMemberNames{
     "MEAN_MOTION_DOT", "MEAN_MOTION_DDOT", "OBJECT_ID", "EPHEMERIS_TYPE",
 };
 
-Member memberNamed(std::string_view name)
-{
-    for (std::size_t i = 0; i < kMemberCount; ++i) {
-        if (kMemberNames[i] == name) {
-            return static_cast<Member>(i);
-        }
-    }
-    return kMemberCount;
-}
-
-// One member's value as the record gave it; of a member given twice, the
-// later one counts.
-struct MemberValue {
-    enum class Kind { missing, null, text, signedInteger, unsignedInteger, fraction, other };
-    Kind kind = Kind::missing;
-    std::string text;
-    std::int64_t signedValue = 0;
-    std::uint64_t unsignedValue = 0;
-    double fractionValue = 0.0;
-};
-
-using RecordValues = std::array<MemberValue, kMemberCount>;
-using Kind = MemberValue::Kind;
+using platform::JsonMember;
+using RecordValues = std::span<JsonMember>;
 
 // Member readers. `ok` turns false at the first member of the wrong kind
 // (or a required one that is missing or null); the document then fails.
 class MemberReader {
 public:
-    explicit MemberReader(RecordValues& values) : values_(values) {}
+    explicit MemberReader(RecordValues values) : values_(values) {}
     bool ok() const { return ok_; }
 
     std::string requiredString(Member member) { return present(member, true) ? string(member) : std::string(); }
@@ -168,8 +144,7 @@ public:
 private:
     bool present(Member member, bool required)
     {
-        const Kind kind = values_[member].kind;
-        if (kind == Kind::missing || kind == Kind::null) {
+        if (values_[member].absent()) {
             if (required) {
                 ok_ = false;
             }
@@ -180,62 +155,34 @@ private:
 
     std::string string(Member member)
     {
-        MemberValue& value = values_[member];
-        if (value.kind != Kind::text) {
+        JsonMember& value = values_[member];
+        if (value.kind != JsonMember::Kind::text) {
             ok_ = false;
             return {};
         }
         return std::move(value.text);
     }
 
-    std::int64_t integer(Member member)
-    {
-        const MemberValue& value = values_[member];
-        switch (value.kind) {
-        case Kind::signedInteger:
-            return value.signedValue;
-        case Kind::unsignedInteger:
-            if (value.unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                return static_cast<std::int64_t>(value.unsignedValue);
-            }
-            break;
-        case Kind::fraction: {
-            // A whole number written with a fraction or exponent (25544.0,
-            // 2.5544e4) is still that integer; a true fraction is not.
-            const auto whole = truncateToInt64(value.fractionValue);
-            if (whole && static_cast<double>(*whole) == value.fractionValue) {
-                return *whole;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        ok_ = false;
-        return 0;
-    }
+    // A whole number written with a fraction or exponent (25544.0,
+    // 2.5544e4) is still that integer; a true fraction is not.
+    std::int64_t integer(Member member) { return orFail(values_[member].wholeNumber(), std::int64_t{0}); }
+    double number(Member member) { return orFail(values_[member].number(), 0.0); }
 
-    double number(Member member)
+    template <typename T>
+    T orFail(const std::optional<T>& value, T fallback)
     {
-        const MemberValue& value = values_[member];
-        switch (value.kind) {
-        case Kind::signedInteger:
-            return static_cast<double>(value.signedValue);
-        case Kind::unsignedInteger:
-            return static_cast<double>(value.unsignedValue);
-        case Kind::fraction:
-            return value.fractionValue;
-        default:
+        if (!value) {
             ok_ = false;
-            return 0.0;
+            return fallback;
         }
+        return *value;
     }
 
-    RecordValues& values_;
+    RecordValues values_;
     bool ok_ = true;
 };
 
-std::optional<OMMRecord> decodeRecord(RecordValues& values)
+std::optional<OMMRecord> decodeRecord(RecordValues values)
 {
     MemberReader read(values);
     OMMRecord record;
@@ -262,157 +209,17 @@ std::optional<OMMRecord> decodeRecord(RecordValues& values)
     return record;
 }
 
-// Reads the document while it is parsed, a record at a time, rather than
-// building the whole document first: the memory the reading takes is then
-// the element sets' own, and when it runs out the exception reaches the
-// caller (a document built whole would be torn down while memory is still
-// short, and that tear-down needs memory of its own). A false return ends
-// the parse: the document fails.
-class DocumentReader final : public nlohmann::json_sax<json> {
-public:
-    std::vector<TLEData> sets; // complete only once the parse has succeeded
+} // namespace
 
-    bool null() override { return mark(Kind::null); }
-    bool boolean(bool) override { return mark(Kind::other); }
-    bool binary(binary_t&) override { return mark(Kind::other); }
-
-    bool number_integer(number_integer_t value) override
-    {
-        MemberValue* slot = nullptr;
-        if (!place(slot)) {
-            return false;
-        }
-        if (slot != nullptr) {
-            slot->kind = Kind::signedInteger;
-            slot->signedValue = value;
-        }
-        return true;
-    }
-
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        MemberValue* slot = nullptr;
-        if (!place(slot)) {
-            return false;
-        }
-        if (slot != nullptr) {
-            slot->kind = Kind::unsignedInteger;
-            slot->unsignedValue = value;
-        }
-        return true;
-    }
-
-    bool number_float(number_float_t value, const string_t&) override
-    {
-        MemberValue* slot = nullptr;
-        if (!place(slot)) {
-            return false;
-        }
-        if (slot != nullptr) {
-            slot->kind = Kind::fraction;
-            slot->fractionValue = value;
-        }
-        return true;
-    }
-
-    bool string(string_t& value) override
-    {
-        MemberValue* slot = nullptr;
-        if (!place(slot)) {
-            return false;
-        }
-        if (slot != nullptr) {
-            slot->kind = Kind::text;
-            slot->text = std::move(value);
-        }
-        return true;
-    }
-
-    bool start_object(std::size_t) override
-    {
-        if (depth_ == 0) {
-            return false; // a single object, not a list of them
-        }
-        if (depth_ == 1) {
-            for (MemberValue& value : values_) {
-                value.kind = Kind::missing;
-            }
-            member_ = kMemberCount;
-        } else if (!mark(Kind::other)) {
-            return false;
-        }
-        ++depth_;
-        return true;
-    }
-
-    bool start_array(std::size_t) override
-    {
-        if (depth_ == 1) {
-            return false; // an element that is no record
-        }
-        if (depth_ > 1 && !mark(Kind::other)) {
-            return false;
-        }
-        ++depth_;
-        return true;
-    }
-
-    bool key(string_t& name) override
-    {
-        if (depth_ == 2) {
-            member_ = memberNamed(name);
-        }
-        return true;
-    }
-
-    bool end_object() override
-    {
-        if (depth_ == 2 && !finishRecord()) {
-            return false;
-        }
-        --depth_;
-        return true;
-    }
-
-    bool end_array() override
-    {
-        --depth_;
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
-    {
-        return false;
-    }
-
-private:
-    // Where a value goes: `slot` is the member it gives, or null when it is
-    // none of those read (or lies inside one). False when a value cannot
-    // stand where it is (the top level, or an element of the list).
-    bool place(MemberValue*& slot)
-    {
-        if (depth_ < 2) {
-            return false;
-        }
-        slot = depth_ == 2 && member_ < kMemberCount ? &values_[member_] : nullptr;
-        return true;
-    }
-
-    bool mark(Kind kind)
-    {
-        MemberValue* slot = nullptr;
-        if (!place(slot)) {
-            return false;
-        }
-        if (slot != nullptr) {
-            slot->kind = kind;
-        }
-        return true;
-    }
-
-    bool finishRecord()
-    {
-        auto record = decodeRecord(values_);
+std::vector<TLEData> parse(std::string_view text)
+{
+    // Read while parsed, a record at a time, rather than building the
+    // whole document first: the memory the reading takes is then the
+    // element sets' own, and when it runs out the exception reaches the
+    // caller.
+    std::vector<TLEData> sets;
+    const bool whole = platform::readJsonRecords(text, kMemberNames, [&sets](RecordValues values) {
+        auto record = decodeRecord(values);
         if (!record) {
             return false; // one bad record fails the whole document
         }
@@ -420,22 +227,11 @@ private:
             sets.push_back(std::move(*tle));
         }
         return true;
-    }
-
-    std::size_t depth_ = 0; // 1 inside the list, 2 inside a record, more inside a member's value
-    Member member_ = kMemberCount;
-    RecordValues values_;
-};
-
-} // namespace
-
-std::vector<TLEData> parse(std::string_view text)
-{
-    DocumentReader reader;
-    if (!json::sax_parse(text, &reader)) {
+    });
+    if (!whole) {
         return {};
     }
-    return std::move(reader.sets);
+    return sets;
 }
 
 bool looksLikeJSON(std::string_view text)

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "catalog/satnogs_cache.h"
 #include "catalog/satnogs_fetch.h"
 #include "orbital/date.h"
 #include "platform/files.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
@@ -36,7 +40,6 @@ protected:
     void TearDown() override
     {
         Clock::clearFixed();
-        SatNOGSFetch::failNextAnswerReadings(0);
         SatNOGSFetch::setHost("");
         Files::setHomeFolder({});
     }
@@ -197,27 +200,148 @@ TEST_F(SatNOGSCacheTest, StaleCacheWithEmptyAnswerFallsBackAndKeepsTheFiles)
     EXPECT_FALSE(SatNOGSCache::isCacheStale(43017));
 }
 
-// An answer whose reading runs out of memory after the transfer has handed
-// it over still ends the download: the caller hears, the last list stands
-// in with its files as they were, no download is left counted as under way,
-// and the next one goes through.
-TEST_F(SatNOGSCacheTest, AnAnswerWhoseReadingRunsOutOfMemoryStillEndsTheDownload)
+// A few records as the service writes them: members the reader leaves
+// aside, nested ones among them, and a record that is not alive.
+std::string realisticAnswer()
 {
-    const std::string stamp = stampAgo(200 * 3600.0);
-    writeFiles(43017, kCachedList, stamp);
-    server_.setResponse(target(43017), 200, kAnswer);
-    SatNOGSFetch::failNextAnswerReadings(1);
-    const auto result = fetch(43017);
-    ASSERT_EQ(result.list.size(), 1u);
-    EXPECT_EQ(result.list[0].description, "Cached");
-    EXPECT_EQ(Files::readFile(SatNOGSCache::cacheFile(43017)), kCachedList);
-    EXPECT_EQ(Files::readFile(SatNOGSCache::timestampFile(43017)), stamp);
-    EXPECT_TRUE(test::waitUntil([] { return SatNOGSCache::downloadsInFlight() == 0; }));
+    const auto record = [](const char* uuid, const char* description, bool alive, const char* links) {
+        return std::string(R"({"uuid":")") + uuid + R"(","description":")" + description +
+               R"(","alive":)" + (alive ? "true" : "false") + R"(,"type":"Transceiver",)" + links +
+               R"(,"uplink_drift":null,"downlink_drift":null,"mode_id":1,"uplink_mode":null,"invert":false,)"
+               R"("baud":null,"sat_id":"KPQY-1234-5678-9012-3456","norad_cat_id":43017,"norad_follow_id":null,)"
+               R"("status":"active","updated":"2024-03-01T12:34:56.789012Z","citation":"CITATION NEEDED",)"
+               R"("service":"Amateur","iaru_coordination":"IARU Coordinated","iaru_coordination_url":"",)"
+               R"("itu_notification":{"urls":["https://example.invalid/a",{"note":[1,2.5,null]}]},)"
+               R"("frequency_violation":false,"unconfirmed":false})";
+    };
+    return "[" +
+           record("a1b2", "Mode V/U FM", true,
+                  R"("uplink_low":145850000,"uplink_high":null,"downlink_low":436795000,"downlink_high":null,"mode":"FM")") +
+           "," +
+           record("c3d4", "Mode U/V Transponder", true,
+                  R"("uplink_low":435030000,"uplink_high":435060000,"downlink_low":145.93e6,"downlink_high":145960000.0,"mode":"USB")") +
+           "," + record("e5f6", "Old beacon", false, R"("downlink_low":145900000,"mode":"CW")") + "," +
+           record("g7h8", "Telemetry", true, R"("downlink_low":437800000,"downlink_high":437800000,"mode":"GMSK")") +
+           "]";
+}
 
-    const auto again = fetch(43017);
-    EXPECT_EQ(again.list.size(), 2u);
-    EXPECT_EQ(server_.requestCount(target(43017)), 2);
-    EXPECT_FALSE(SatNOGSCache::isCacheStale(43017));
+// Memory that runs out anywhere between the hand-over of the answer and the
+// end of its completion (the answer's reading, the save of the list, the
+// reading of the cached list it falls back on), one allocation after
+// another, still ends the fetch exactly once: with what it would have given,
+// or with nothing. The files stay whole, no download stays counted as under
+// way, and the next fetch goes through.
+TEST_F(SatNOGSCacheTest, RunningOutOfMemoryAnywhereAfterTheAnswerStillEndsTheFetchOnce)
+{
+    constexpr std::int64_t id = 43017;
+    const std::string cachedList =
+        R"j([{"freq":145800000.0,"mode":"FM","description":"Cached voice","direction":"down","inverting":false},)j"
+        R"j({"freq_low":435030000.0,"freq_high":435060000.0,"mode":"USB","description":"Cached (DL)",)j"
+        R"j("direction":"down","inverting":true},{"freq":145850000.0,"mode":"FM","description":"Cached (UL)",)j"
+        R"j("direction":"up","inverting":false,"ctcss":67.0}])j";
+    const std::string staleStamp = stampAgo(200 * 3600.0);
+    const std::string freshStamp = "1700000000.0";
+    const auto summary = [](const std::vector<Transmitter>& list) {
+        std::vector<std::string> out;
+        for (const auto& t : list) {
+            out.push_back(t.description + "|" + t.displayFreqMHz() + "|" + t.direction + "|" + t.mode);
+        }
+        return out;
+    };
+    struct Outcome {
+        std::mutex mutex;
+        int calls = 0;
+        std::vector<Transmitter> list;
+    };
+
+    const struct {
+        const char* what;
+        std::string answer;
+    } cases[] = {
+        {"an answer that is saved", realisticAnswer()},
+        {"an answer of nothing, so the cached list is read", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.setResponse(target(id), 200, c.answer);
+        // What the fetch gives, and the list file it leaves.
+        writeFiles(id, cachedList, staleStamp);
+        const auto expected = summary(fetch(id).list);
+        ASSERT_EQ(expected.size(), c.answer == "[]" ? 3u : 5u);
+        const auto listLeft = Files::readFile(SatNOGSCache::cacheFile(id));
+        ASSERT_TRUE(listLeft);
+
+        int runsThatRanOut = 0;
+        for (long allowed = 0;; ++allowed) {
+            ASSERT_LT(allowed, 20000) << "the completion never ran without running out";
+            SCOPED_TRACE("with " + std::to_string(allowed) + " allocations");
+            writeFiles(id, cachedList, staleStamp);
+            auto outcome = std::make_shared<Outcome>();
+            bool ranOut = false;
+            {
+                test::HandOverAllocationLimit limit(allowed);
+                // The completion itself allocates nothing: it runs under the limit.
+                SatNOGSCache::fetchWithCache(id, [outcome](std::vector<Transmitter> list) {
+                    std::lock_guard lock(outcome->mutex);
+                    ++outcome->calls;
+                    outcome->list = std::move(list);
+                });
+                ASSERT_TRUE(test::waitUntil(
+                    [&] {
+                        std::lock_guard lock(outcome->mutex);
+                        return outcome->calls > 0 && SatNOGSCache::downloadsInFlight() == 0;
+                    },
+                    std::chrono::seconds(60)))
+                    << "the fetch never ended";
+                EXPECT_EQ(limit.handOvers(), 1);
+                ranOut = limit.handOversThatRanOut() > 0;
+            }
+            test::spinFor(std::chrono::milliseconds(5));
+            {
+                std::lock_guard lock(outcome->mutex);
+                EXPECT_EQ(outcome->calls, 1);
+                if (!outcome->list.empty() || !ranOut) {
+                    EXPECT_EQ(summary(outcome->list), expected);
+                }
+            }
+            // Each file is the old one or the new one, whole, and nothing else is left.
+            const auto list = Files::readFile(SatNOGSCache::cacheFile(id));
+            const auto stamp = Files::readFile(SatNOGSCache::timestampFile(id));
+            EXPECT_TRUE(list == cachedList || list == listLeft) << list.value_or("<none>");
+            EXPECT_TRUE(stamp == staleStamp || stamp == freshStamp) << stamp.value_or("<none>");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SatNOGSCache::cacheDir()),
+                                    std::filesystem::directory_iterator()),
+                      2);
+            if (!ranOut) {
+                break;
+            }
+            ++runsThatRanOut;
+
+            // The next fetch, with memory to spare, goes through.
+            writeFiles(id, cachedList, staleStamp);
+            EXPECT_EQ(summary(fetch(id).list), expected);
+            if (HasFailure()) {
+                return; // one run's faults tell enough
+            }
+        }
+        EXPECT_GT(runsThatRanOut, 20) << "memory ran out at every step of the way";
+    }
+}
+
+// A caller whose own completion fails (it runs out of memory handing the
+// list on) still gets the download's place back, so that a caller waiting
+// for the last answer does not wait for good.
+TEST_F(SatNOGSCacheTest, ACompletionThatThrowsStillEndsItsDownload)
+{
+    server_.setResponse(target(7530), 200, kAnswer);
+    std::atomic<int> calls{0};
+    SatNOGSCache::fetchFromService(7530, [&calls](std::vector<Transmitter>) {
+        ++calls;
+        throw std::bad_alloc();
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return calls == 1 && SatNOGSCache::downloadsInFlight() == 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(SatNOGSCache::loadCached(7530)->size(), 2u);
 }
 
 TEST_F(SatNOGSCacheTest, StampReadingAndAgeLimit)
