@@ -12,6 +12,7 @@
 #include "elements/tle_manager.h"
 #include "elements/user_tle_source.h"
 #include "orbital/numeric_text.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/http_test_server.h"
 
 namespace zelvane::test {
@@ -591,6 +592,92 @@ std::string lineWithNumber(const char* line, std::int64_t noradId)
     }
     text[68] = static_cast<char>('0' + sum % 10);
     return text;
+}
+
+// Memory that runs out anywhere after a transmitter answer is handed over,
+// on to the hand-off of its list to the main thread, loses at most that
+// list: each download's place comes back, so that the downloads of the
+// next refresh are not kept waiting behind places that are gone.
+TEST_F(CatalogueLoading, TransmitterDownloadsThatRunOutOfMemoryGiveTheirPlacesBack)
+{
+    // As many as download at once, so that every place is taken.
+    std::vector<std::int64_t> ids;
+    std::string sets;
+    for (int i = 0; i < AppState::kTransmitterDownloadsAtOnce; ++i) {
+        const std::int64_t id = 41100 + i;
+        ids.push_back(id);
+        sets += "SAT " + std::to_string(i) + "\n" + lineWithNumber(kOtherLine1, id) + "\n" +
+                lineWithNumber(kOtherLine2, id) + "\n";
+    }
+    server.setResponse(kAmateur, 200, sets);
+    store().setStringList("tleCategories", {"amateur"});
+    store().setIntList("selectedSatIds", ids);
+    const auto target = [](std::int64_t id) {
+        return "/api/transmitters/?format=json&satellite__norad_cat_id=" + std::to_string(id);
+    };
+    // Each run's answers carry a frequency of their own.
+    const auto answer = [&](long run) {
+        for (const std::int64_t id : ids) {
+            server.setResponse(target(id), 200,
+                               R"([{"description":"Beacon","alive":true,"downlink_low":)" +
+                                   std::to_string(435000000 + run) + "}]");
+        }
+    };
+    const auto stale = [&] {
+        for (const std::int64_t id : ids) {
+            platform::Files::remove(SatNOGSCache::timestampFile(id));
+        }
+    };
+    const auto state = makeState();
+    answer(-1);
+    loadAndSettle(*state);
+    waitForTransmitterDownloads();
+
+    for (long allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 20000) << "the completions never ran without running out";
+        SCOPED_TRACE("with " + std::to_string(allowed) + " allocations");
+        stale();
+        bool ranOut = false;
+        {
+            HandOverAllocationLimit limit(allowed);
+            state->refreshTransmittersFromSatNOGS();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return limit.handOvers() == AppState::kTransmitterDownloadsAtOnce &&
+                           SatNOGSCache::downloadsInFlight() == 0;
+                },
+                std::chrono::seconds(20)))
+                << "a download never ended";
+            QCoreApplication::sendPostedEvents();
+            ranOut = limit.handOversThatRanOut() > 0;
+        }
+
+        // With memory again, the next refresh downloads every list.
+        answer(allowed);
+        stale();
+        state->refreshTransmittersFromSatNOGS();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (state->transmitterDownloadsInFlight() != 0 || state->transmitterDownloadsWaiting() != 0) {
+                    return false;
+                }
+                for (const std::int64_t id : ids) {
+                    const auto sat = entry(*state, id);
+                    if (!sat || sat->transmitters.size() != 1 ||
+                        sat->transmitters[0].freq != 435000000.0 + static_cast<double>(allowed)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            std::chrono::seconds(20)))
+            << state->transmitterDownloadsInFlight() << " places taken, " << state->transmitterDownloadsWaiting()
+            << " downloads waiting";
+        waitForTransmitterDownloads();
+        if (!ranOut || HasFailure()) {
+            break;
+        }
+    }
 }
 
 // Many selected satellites: their transmitter lists are downloaded a few at
