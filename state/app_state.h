@@ -555,14 +555,13 @@ private:
     std::optional<PassConflict> pendingPassConflict_;
 
     void startTransmitterDownloads();
+    // Gives a transmitter download's place back, once.
+    void endTransmitterDownload(bool& place);
     void takeTransmitterAnswers(std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answers);
     void applyTransmitterAnswers();
     std::uint64_t transmitterRefresh_ = 0; // the newest refresh asked for
     std::vector<std::int64_t> transmitterDownloadQueue_; // next to download at the back
     int transmitterDownloadsInFlight_ = 0;
-    // Downloads that ended without memory to hand their lists over: their
-    // places are taken back at the queue's next turn on the main thread.
-    std::shared_ptr<std::atomic<int>> transmitterPlacesToTakeBack_ = std::make_shared<std::atomic<int>>(0);
     std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> transmitterAnswers_;
     bool transmitterApplyPosted_ = false;
 };

@@ -450,25 +450,31 @@ void AppState::refreshTransmittersFromSatNOGS()
 
 void AppState::startTransmitterDownloads()
 {
-    transmitterDownloadsInFlight_ -= transmitterPlacesToTakeBack_->exchange(0);
     const std::weak_ptr<AppState> weak = weak_from_this();
     while (transmitterDownloadsInFlight_ < kTransmitterDownloadsAtOnce && !transmitterDownloadQueue_.empty()) {
         // Given back once, by whichever way the download ends first.
-        const auto place = std::make_shared<std::atomic<bool>>(true);
+        const auto place = std::make_shared<bool>(true);
+        // Made now, while there is memory: a download that ends without
+        // memory to hand its list over still gives its place back, or the
+        // queue behind it would wait for good. The list is then lost like
+        // a failed download's.
+        const auto giveBack = std::make_shared<platform::PreparedPost>([weak, place]() {
+            if (const auto self = weak.lock()) {
+                self->endTransmitterDownload(*place);
+                self->startTransmitterDownloads();
+            }
+        });
         const std::int64_t noradId = transmitterDownloadQueue_.back();
         transmitterDownloadQueue_.pop_back();
         ++transmitterDownloadsInFlight_;
-        const auto completion = [weak, noradId, place, placesToTakeBack = transmitterPlacesToTakeBack_](
-                                    std::vector<Transmitter> list) {
+        const auto completion = [weak, noradId, place, giveBack](std::vector<Transmitter> list) {
             try {
                 platform::postToMain([weak, noradId, place, list = std::move(list)]() mutable {
                     const auto self = weak.lock();
                     if (!self) {
                         return;
                     }
-                    if (place->exchange(false)) {
-                        --self->transmitterDownloadsInFlight_;
-                    }
+                    self->endTransmitterDownload(*place);
                     if (!list.empty()) {
                         std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
                         answer.emplace_back(noradId, std::move(list));
@@ -477,36 +483,28 @@ void AppState::startTransmitterDownloads()
                     self->startTransmitterDownloads();
                 });
             } catch (const std::exception&) {
-                // No memory to hand the list over: it is lost like a failed
-                // download, but the download's place must come back, or the
-                // queue behind it waits for good. It is taken back at the
-                // queue's next turn, which a wake-up without the list,
-                // needing far less memory, asks for now.
-                if (place->exchange(false)) {
-                    placesToTakeBack->fetch_add(1);
-                }
-                try {
-                    platform::postToMain([weak]() {
-                        if (const auto self = weak.lock()) {
-                            self->startTransmitterDownloads();
-                        }
-                    });
-                } catch (const std::exception&) {
-                    // Then the next answer or refresh takes it back.
-                }
+                giveBack->send();
             }
         };
         // The background scan found its cached list stale or missing.
         try {
             SatNOGSCache::fetchFromService(noradId, completion);
         } catch (...) {
-            if (place->exchange(false)) {
+            if (*place) {
                 // It never started: it waits for the queue's next turn.
-                --transmitterDownloadsInFlight_;
+                endTransmitterDownload(*place);
                 transmitterDownloadQueue_.push_back(noradId); // where it was taken from: no memory needed
             }
             throw;
         }
+    }
+}
+
+void AppState::endTransmitterDownload(bool& place)
+{
+    if (place) {
+        place = false;
+        --transmitterDownloadsInFlight_;
     }
 }
 
