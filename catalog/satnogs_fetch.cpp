@@ -3,11 +3,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <span>
 
-#include "orbital/numeric_text.h"
 #include "platform/http.h"
 #include "platform/json_records.h"
 
@@ -16,76 +14,6 @@ namespace zelvane {
 namespace {
 
 using Json = nlohmann::json;
-
-// Strict member readers: a missing or null member is absent, a member of
-// another type fails the record.
-bool readString(const Json& object, const char* name, std::optional<std::string>& out)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return true;
-    }
-    if (!it->is_string()) {
-        return false;
-    }
-    out = it->get<std::string>();
-    return true;
-}
-
-bool readBool(const Json& object, const char* name, std::optional<bool>& out)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return true;
-    }
-    if (!it->is_boolean()) {
-        return false;
-    }
-    out = it->get<bool>();
-    return true;
-}
-
-bool readNumber(const Json& object, const char* name, std::optional<double>& out)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return true;
-    }
-    if (!it->is_number()) {
-        return false;
-    }
-    out = it->get<double>();
-    return true;
-}
-
-bool readWholeNumber(const Json& object, const char* name, std::optional<std::int64_t>& out)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return true;
-    }
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return false;
-        }
-        out = static_cast<std::int64_t>(u);
-        return true;
-    }
-    if (it->is_number_integer()) {
-        out = it->get<std::int64_t>();
-        return true;
-    }
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        const auto whole = truncateToInt64(d);
-        if (whole && static_cast<double>(*whole) == d) {
-            out = whole;
-            return true;
-        }
-    }
-    return false;
-}
 
 std::mutex& hostMutex()
 {
@@ -203,24 +131,41 @@ std::optional<SatNOGSTransmitter> SatNOGSTransmitter::fromJson(const nlohmann::j
     if (!value.is_object()) {
         return std::nullopt;
     }
-    SatNOGSTransmitter r;
-    std::optional<std::string> description;
-    std::optional<bool> alive;
-    if (!readString(value, "uuid", r.uuid) || !readString(value, "description", description) ||
-        !readBool(value, "alive", alive) || !readNumber(value, "downlink_low", r.downlink_low) ||
-        !readNumber(value, "downlink_high", r.downlink_high) ||
-        !readNumber(value, "uplink_low", r.uplink_low) ||
-        !readNumber(value, "uplink_high", r.uplink_high) || !readString(value, "mode", r.mode) ||
-        !readBool(value, "invert", r.invert) || !readWholeNumber(value, "norad_cat_id", r.norad_cat_id) ||
-        !readString(value, "type", r.type)) {
-        return std::nullopt;
+    // The members as the parser hands them over, so that a document and an
+    // answer read record by record follow the same rules.
+    std::array<JsonMember, kFieldCount> members;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const auto it = value.find(std::string(kFieldNames[i]));
+        if (it == value.end()) {
+            continue;
+        }
+        JsonMember& member = members[i];
+        switch (it->type()) {
+        case Json::value_t::null: member.kind = JsonMember::Kind::null; break;
+        case Json::value_t::string:
+            member.kind = JsonMember::Kind::text;
+            member.text = it->get<std::string>();
+            break;
+        case Json::value_t::boolean:
+            member.kind = JsonMember::Kind::boolean;
+            member.truth = it->get<bool>();
+            break;
+        case Json::value_t::number_integer:
+            member.kind = JsonMember::Kind::signedInteger;
+            member.signedValue = it->get<std::int64_t>();
+            break;
+        case Json::value_t::number_unsigned:
+            member.kind = JsonMember::Kind::unsignedInteger;
+            member.unsignedValue = it->get<std::uint64_t>();
+            break;
+        case Json::value_t::number_float:
+            member.kind = JsonMember::Kind::fraction;
+            member.fractionValue = it->get<double>();
+            break;
+        default: member.kind = JsonMember::Kind::other; break;
+        }
     }
-    if (!description || !alive) {
-        return std::nullopt; // both are required and may not be null
-    }
-    r.description = std::move(*description);
-    r.alive = *alive;
-    return r;
+    return recordFrom(members);
 }
 
 std::optional<nlohmann::ordered_json> SatNOGSTransmitter::toJson() const

@@ -15,8 +15,9 @@ namespace {
 using nlohmann::json;
 using test::AllocationLimit;
 
-// The readers as they were, through a document built whole: what the
-// record-by-record readers must still give.
+// The answer read through a document built whole, as it was: what the
+// record-by-record readers must still give (which lists count, which
+// records, and each member, whatever the order, nesting or repetition).
 std::optional<std::vector<SatNOGSTransmitter>> answerThroughADocument(std::string_view text)
 {
     const auto value = json::parse(text, nullptr, /*allow_exceptions=*/false);
