@@ -23,13 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench/loopback_server.h"
 #include "catalog/satnogs_cache.h"
 #include "catalog/satnogs_fetch.h"
 #include "platform/files.h"
@@ -53,114 +50,43 @@ std::string record(std::size_t index)
            R"("unconfirmed":false})";
 }
 
-// Serves two connections: the large answer, then a small one.
-class Server {
-public:
-    explicit Server(std::size_t bodyBytes)
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 2) != 0) {
-            std::perror("server");
-            std::exit(1);
-        }
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, bodyBytes] {
-            serve(bodyBytes);
-            serve(0);
-        });
+// An answer of exactly `bodyBytes` (a list of records padded with spaces),
+// or of three records when 0, made a piece at a time as it is sent. Gives
+// the number of records sent.
+std::size_t sendAnswer(int peer, std::size_t bodyBytes)
+{
+    using zelvane::bench::LoopbackServer;
+    const std::size_t each = record(0).size() + 1; // with its comma
+    const std::size_t count = bodyBytes == 0 ? 3 : (bodyBytes - 2) / (each + 8);
+    const std::size_t total = bodyBytes == 0 ? 0 : bodyBytes;
+    std::string piece = "[";
+    std::size_t length = 0;
+    // The length first: records vary in size, so count them once.
+    for (std::size_t i = 0; i < count; ++i) {
+        length += record(i).size() + (i > 0 ? 1 : 0);
     }
-
-    ~Server()
-    {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
+    length += 2;
+    const std::size_t padding = total > length ? total - length : 0;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(length + padding) + "\r\nConnection: close\r\n\r\n";
+    bool ok = LoopbackServer::sendAll(peer, answer);
+    for (std::size_t i = 0; ok && i < count; ++i) {
+        if (i > 0) {
+            piece += ',';
+        }
+        piece += record(i);
+        if (piece.size() > (1u << 20)) {
+            ok = LoopbackServer::sendAll(peer, piece);
+            piece.clear();
+        }
     }
-
-    std::string root() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::size_t records() const { return records_; }
-
-private:
-    // A body of exactly `bodyBytes` (a list of records padded with spaces),
-    // or of three records when 0; made a piece at a time as it is sent.
-    void serve(std::size_t bodyBytes)
-    {
-        const int peer = ::accept(listener_, nullptr, nullptr);
-        if (peer < 0) {
-            return;
-        }
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                ::close(peer);
-                return;
-            }
-            head.append(buffer, static_cast<std::size_t>(got));
-        }
-        const std::size_t each = record(0).size() + 1; // with its comma
-        const std::size_t count = bodyBytes == 0 ? 3 : (bodyBytes - 2) / (each + 8);
-        const std::size_t total = bodyBytes == 0 ? 0 : bodyBytes;
-        std::string piece = "[";
-        std::size_t length = 0;
-        // The length first: records vary in size, so count them once.
-        for (std::size_t i = 0; i < count; ++i) {
-            length += record(i).size() + (i > 0 ? 1 : 0);
-        }
-        length += 2;
-        const std::size_t padding = total > length ? total - length : 0;
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(length + padding) + "\r\nConnection: close\r\n\r\n";
-        bool ok = sendAll(peer, answer);
-        for (std::size_t i = 0; ok && i < count; ++i) {
-            if (i > 0) {
-                piece += ',';
-            }
-            piece += record(i);
-            if (piece.size() > (1u << 20)) {
-                ok = sendAll(peer, piece);
-                piece.clear();
-            }
-        }
-        piece += std::string(padding, ' ');
-        piece += ']';
-        ok = ok && sendAll(peer, piece);
-        if (bodyBytes != 0) {
-            records_ = count;
-        }
-        ::shutdown(peer, SHUT_WR);
-        while (::recv(peer, buffer, sizeof buffer, 0) > 0) {
-        }
-        ::close(peer);
+    piece += std::string(padding, ' ');
+    piece += ']';
+    if (ok) {
+        LoopbackServer::sendAll(peer, piece);
     }
-
-    static bool sendAll(int peer, const std::string& data)
-    {
-        const char* at = data.data();
-        std::size_t size = data.size();
-        while (size > 0) {
-            const ssize_t n = ::send(peer, at, size, MSG_NOSIGNAL);
-            if (n <= 0) {
-                return false;
-            }
-            at += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-    std::size_t records_ = 0;
-};
+    return count;
+}
 
 // How one fetch ended: the number of transmitters, or -1 while it has not.
 // The completion runs under the same shortage, so it only stores numbers.
@@ -233,7 +159,15 @@ int main(int argc, char** argv)
     zelvane::platform::Files::setHomeFolder(folder);
     int status = 0;
     {
-        Server server(mebibytes << 20);
+        // The large answer, then a small one.
+        std::atomic<std::size_t> records{0};
+        const zelvane::bench::LoopbackServer server(2, [&records, mebibytes](int peer, int index) {
+            if (index == 0) {
+                records = sendAnswer(peer, mebibytes << 20);
+            } else {
+                sendAnswer(peer, 0);
+            }
+        });
         zelvane::SatNOGSFetch::setHost(server.root());
         writeStaleCache();
         Ending large;
@@ -241,10 +175,10 @@ int main(int argc, char** argv)
         writeStaleCache();
         Ending small;
         const bool smallEnded = largeEnded && fetchOnce(small, seconds);
-        const long answer = 2 * static_cast<long>(server.records());
+        const long answer = 2 * static_cast<long>(records.load());
         if (largeEnded) {
             std::printf("%zu MiB answer (%zu records): ended with %s (%ld transmitters) after %ld ms; ", mebibytes,
-                        server.records(), what(large.transmitters, answer), large.transmitters.load(),
+                        records.load(), what(large.transmitters, answer), large.transmitters.load(),
                         large.endedAtMs.load());
         } else {
             std::printf("%zu MiB answer: did not end in %d s; ", mebibytes, seconds);
