@@ -31,7 +31,7 @@
 #include "catalog/satnogs_fetch.h"
 #include "elements/tle_manager.h"
 #include "orbital/date.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "state/app_state.h"

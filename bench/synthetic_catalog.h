@@ -17,7 +17,7 @@
 #include "catalog/satellite.h"
 #include "elements/tle_data.h"
 #include "orbital/earth.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::bench {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/uuid.h"
 
 namespace zelvane {

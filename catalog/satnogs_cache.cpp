@@ -11,7 +11,7 @@
 
 #include "catalog/satnogs_fetch.h"
 #include "orbital/date.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/files.h"
 
 namespace zelvane::SatNOGSCache {

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/json_records.h"
 #include "platform/uuid.h"
 

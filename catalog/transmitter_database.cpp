@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/data_files.h"
 #include "platform/files.h"
 

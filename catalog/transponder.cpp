@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane {
 

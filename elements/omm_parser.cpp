@@ -6,7 +6,7 @@
 
 #include "base/utf8.h"
 #include "orbital/date.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/json_records.h"
 
 namespace zelvane::OMMParser {

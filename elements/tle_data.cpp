@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane {
 

@@ -18,7 +18,7 @@
 #include "elements/tle_parser.h"
 #include "elements/user_tle_source.h"
 #include "base/utf8.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
 #include "platform/http.h"

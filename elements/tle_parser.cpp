@@ -5,7 +5,7 @@
 
 #include "base/utf8.h"
 #include "orbital/earth.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::TLEParser {
 

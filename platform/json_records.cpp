@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::platform {
 

@@ -1,7 +1,7 @@
 #include "rig/rigctld_client.h"
 
 #include "base/utf8.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/uuid.h"
 

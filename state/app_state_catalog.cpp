@@ -9,7 +9,7 @@
 #include "catalog/satnogs_cache.h"
 #include "catalog/transmitter_database.h"
 #include "elements/tle_manager.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
 #include "state/app_state.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "elements/tle_parser.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "orbital/sgp4.h"
 
 namespace zelvane {

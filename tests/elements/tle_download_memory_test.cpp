@@ -13,7 +13,7 @@
 
 #include "elements/tle_manager.h"
 #include "elements/user_tle_source.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"

@@ -5,7 +5,7 @@
 #include "elements/tle_manager.h"
 #include "elements/user_tle_source.h"
 #include "orbital/date.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "tests/elements/element_test_helpers.h"

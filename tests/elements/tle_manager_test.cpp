@@ -9,7 +9,7 @@
 #include "elements/tle_manager.h"
 #include "elements/tle_parser.h"
 #include "elements/user_tle_source.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
 #include "platform/host_lookup.h"

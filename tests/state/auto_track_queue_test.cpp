@@ -4,7 +4,7 @@
 
 #include "catalog/satnogs_fetch.h"
 #include "elements/tle_manager.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "catalog/transmitter_database.h"
 #include "elements/tle_manager.h"
 #include "elements/user_tle_source.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/http_test_server.h"
 

@@ -6,7 +6,7 @@
 
 #include "catalog/satellite_preferences.h"
 #include "orbital/doppler.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "rig/rigctld_client.h"
 #include "tests/rig/fake_rig_daemon.h"
 #include "tests/rig/rigctld_process.h"

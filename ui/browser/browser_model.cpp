@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::browser {
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "ui/browser/browser_model.h"
 #include "ui/browser/browser_style.h"
 #include "ui/style/elided_label.h"

@@ -6,7 +6,7 @@
 
 #include "catalog/satellite.h"
 #include "orbital/angles.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane {
 

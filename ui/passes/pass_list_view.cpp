@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "state/app_state.h"
 #include "ui/passes/pass_list_model.h"
 #include "ui/passes/pass_row.h"

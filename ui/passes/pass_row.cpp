@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "ui/passes/mini_polar_plot.h"
 #include "ui/passes/timeline_style.h"
 

@@ -15,7 +15,7 @@
 
 #include "catalog/pass_info.h"
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "state/app_state.h"
 #include "ui/passes/polar_geometry.h"
 #include "ui/style/refresh_timer.h"

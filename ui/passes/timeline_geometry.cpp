@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::timeline {
 

@@ -17,7 +17,7 @@
 #include <QWheelEvent>
 
 #include "catalog/satellite.h"
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "state/app_state.h"
 #include "ui/passes/timeline_selection.h"

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "platform/settings_store.h"
 #include "state/app_state.h"
 #include "ui/passes/favourites_panel.h"

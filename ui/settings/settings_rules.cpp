@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::settings {
 namespace {

@@ -21,7 +21,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 #include "state/app_state.h"
 #include "ui/settings/settings_rules.h"
 #include "ui/settings/sheet_widgets.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 namespace zelvane::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "orbital/numeric_text.h"
+#include "base/numeric_text.h"
 
 #include <array>
 #include <charconv>
