@@ -22,29 +22,14 @@ namespace Files = platform::Files;
 
 std::atomic<std::size_t> inFlight{0};
 
-// A download's place among those under way, given back once by whichever
-// ends the download: its completion, however that ends (its caller's own
-// failure included), or a start that throws.
-class DownloadPlace {
-public:
-    DownloadPlace() { inFlight.fetch_add(1); }
+// A download's place among those under way: held by its completion, and
+// given back as the completion goes, which the contract of the download
+// makes exactly once, however the download ends.
+struct DownloadPlace {
+    DownloadPlace() noexcept { inFlight.fetch_add(1); }
+    ~DownloadPlace() { inFlight.fetch_sub(1); }
     DownloadPlace(const DownloadPlace&) = delete;
     DownloadPlace& operator=(const DownloadPlace&) = delete;
-
-    void giveBack() noexcept
-    {
-        if (held_.exchange(false)) {
-            inFlight.fetch_sub(1);
-        }
-    }
-
-    struct GivenBackOnExit {
-        DownloadPlace& place;
-        ~GivenBackOnExit() { place.giveBack(); }
-    };
-
-private:
-    std::atomic<bool> held_{true};
 };
 
 // The endings of a satellite's list and of its stamp in the cache folder.
@@ -146,37 +131,26 @@ void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmi
 
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion)
 {
-    auto place = std::make_shared<DownloadPlace>();
-    try {
-        SatNOGSFetch::fetchTransmitters(noradId, [noradId, place, completion = std::move(completion)](
-                                                     std::vector<Transmitter> downloaded) {
-            const DownloadPlace::GivenBackOnExit givenBack{*place};
-            std::vector<Transmitter> list;
+    SatNOGSFetch::fetchTransmitters(
+        noradId,
+        [place = std::make_shared<DownloadPlace>(), completion = std::move(completion)](
+            std::vector<Transmitter> list) { completion(std::move(list)); },
+        [noradId](std::vector<Transmitter> downloaded) {
             if (downloaded.empty()) {
                 // Nothing new: keep the files as they are (so the next call
-                // asks again) and fall back to whatever list is held, however
-                // old. When memory runs out for reading it, none is held.
-                try {
-                    if (auto cached = loadCached(noradId)) {
-                        list = std::move(*cached);
-                    }
-                } catch (const std::exception&) {
-                }
-            } else {
-                // A save that runs out of memory leaves each file whole, as
-                // it was or as written; the download itself is still good.
-                try {
-                    save(noradId, downloaded);
-                } catch (const std::exception&) {
-                }
-                list = std::move(downloaded);
+                // asks again) and fall back to whatever list is held,
+                // however old.
+                auto cached = loadCached(noradId);
+                return cached ? std::move(*cached) : std::vector<Transmitter>();
             }
-            completion(std::move(list));
+            // A save that runs out of memory leaves each file whole, as it
+            // was or as written; the download itself is still good.
+            try {
+                save(noradId, downloaded);
+            } catch (const std::exception&) {
+            }
+            return downloaded;
         });
-    } catch (...) {
-        place->giveBack(); // unless the completion ran already, nothing is under way
-        throw;
-    }
 }
 
 std::size_t downloadsInFlight() { return inFlight.load(); }

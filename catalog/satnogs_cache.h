@@ -38,12 +38,13 @@ std::optional<std::vector<Transmitter>> loadCached(std::int64_t noradId);
 bool save(std::int64_t noradId, const std::vector<Transmitter>& transmitters);
 
 // Calls completion exactly once: at once on the caller's thread with a
-// fresh cached list; otherwise, after a download on the HTTP client's
-// callback thread, with the downloaded list (saved first) or, when the
+// fresh cached list; otherwise, after a download, on the main thread, with
+// the downloaded list (saved first, off the main thread) or, when the
 // download gave nothing, with the cached list of any age (or an empty one).
 void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion);
 // The same without looking at the cache first: for a caller that already
-// found the cached list stale or missing, off the main thread.
+// found the cached list stale or missing. Throws when the request cannot
+// be made, and then nothing is under way.
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion);
 // Downloads started by fetchWithCache or fetchFromService whose completion
 // has not been called yet, so that a caller can wait for the last answer

@@ -263,30 +263,31 @@ namespace {
 // the completion an empty result.
 template <typename Result>
 void fetchRecords(const std::string& url, std::optional<Result> (*read)(std::string_view),
-                  std::function<void(Result)> completion)
+                  std::function<void(Result)> completion, std::function<Result(Result)> then = {})
 {
     // Only text that is no address at all completes at once; an address
-    // that parses but cannot be fetched fails in the request, on the
-    // callback thread like any other failure.
+    // that parses but cannot be fetched fails in the request.
     if (!platform::Http::isValidUrl(url)) {
         completion(Result{});
         return;
     }
-    platform::Http::get(url, [read, completion = std::move(completion)](platform::HttpResult result) {
-        Result answer;
-        if (!result.error) {
-            try {
+    platform::Http::get<Result>(
+        url, platform::Owner{},
+        [read, then = std::move(then)](platform::HttpResult result) {
+            Result answer;
+            if (!result.error) {
                 if (auto records = read(result.body)) {
                     answer = std::move(*records);
                 }
-            } catch (const std::exception&) {
-                // An answer whose reading gives out (memory) is a failure
-                // like any other: the caller still hears, with nothing.
             }
-        }
-        result.body = std::string(); // the text goes before the caller's own work
-        completion(std::move(answer));
-    });
+            result.body = std::string(); // the text goes before the caller's own work
+            return then ? then(std::move(answer)) : answer;
+        },
+        [completion = std::move(completion)](platform::Outcome<Result> outcome) {
+            // An answer whose reading gave out (memory) is a failure like
+            // any other: the caller still hears, with nothing.
+            completion(outcome.value ? std::move(*outcome.value) : Result{});
+        });
 }
 
 // Records are converted as they are read, so that the answer's records
@@ -327,9 +328,9 @@ std::optional<std::map<std::int64_t, std::vector<Transmitter>>> liveTransmitters
 }
 } // namespace
 
-void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion)
+void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion, TransmittersStep then)
 {
-    fetchRecords(transmittersURL(noradId), &liveTransmitters, std::move(completion));
+    fetchRecords(transmittersURL(noradId), &liveTransmitters, std::move(completion), std::move(then));
 }
 
 void fetchAllActive(AllActiveCompletion completion)

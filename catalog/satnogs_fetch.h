@@ -37,10 +37,10 @@ struct SatNOGSTransmitter {
 };
 
 // Client of the public transmitter database service. Every outcome reaches
-// the caller through its completion, called exactly once: on the HTTP
-// client's callback thread when a request was made, or on the caller's
-// thread before returning when no address could be formed. Any failure
-// gives an empty result; nothing is retried or remembered.
+// the caller through its completion, called exactly once: on the main
+// thread when a request was made, or on the caller's thread before
+// returning when no address could be formed. Any failure gives an empty
+// result; nothing is retried or remembered.
 namespace SatNOGSFetch {
 
 inline constexpr const char* defaultHost = "https://db.satnogs.org";
@@ -58,8 +58,12 @@ std::string allActiveURL();
 using TransmittersCompletion = std::function<void(std::vector<Transmitter>)>;
 using AllActiveCompletion = std::function<void(std::map<std::int64_t, std::vector<Transmitter>>)>;
 
+// What a caller does with the list off the main thread, after reading it
+// and before its completion (keeping it in a cache, say).
+using TransmittersStep = std::function<std::vector<Transmitter>(std::vector<Transmitter>)>;
+
 // The live transmitters of one satellite, in the service's order.
-void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion);
+void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion, TransmittersStep then = {});
 // The live transmitters of every satellite, grouped by catalogue number.
 void fetchAllActive(AllActiveCompletion completion);
 

@@ -21,6 +21,7 @@
 #include "base/numeric_text.h"
 #include "platform/dispatch.h"
 #include "platform/files.h"
+#include "platform/completion.h"
 #include "platform/http.h"
 
 namespace zelvane::TLEManager {
@@ -146,97 +147,38 @@ bool storeInCache(const std::string& key, const std::string& body)
            Files::writeFileAtomically(timestampFile(key), stampText(nowSeconds()));
 }
 
-using Landing = std::function<void(std::vector<TLEData>, CategoryOutcome)>;
-
-// Category answers whose reading, or whose taking in by a load, is to fail
-// (test means).
-std::atomic<int> answerReadingsToFail{0};
-std::atomic<int> answersTakenInToFail{0};
-
-bool takeOne(std::atomic<int>& left)
-{
-    int count = left.load();
-    while (count > 0 && !left.compare_exchange_weak(count, count - 1)) {
-    }
-    return count > 0;
-}
+// What one download brought: shared, read-only, by every load that waited
+// for it.
+struct DownloadEnd {
+    std::vector<TLEData> sets;
+    CategoryOutcome outcome;
+};
+using Ending = std::shared_ptr<const DownloadEnd>;
+using Waiter = platform::Reply<Ending>;
 
 // Downloads under way, by category key and address, with everyone waiting
-// for each answer.
-std::mutex& flightsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-// One who waits for a download's answer.
-struct Waiter {
-    Landing landing;
-    // What it hears when its copy of the answer cannot be made: made as it
-    // starts to wait, so that telling it takes no memory.
-    CategoryOutcome outOfMemory;
-};
-
-Waiter waiterFor(const std::string& key, Landing landing)
-{
-    return Waiter{std::move(landing), CategoryOutcome{key, false, std::string(platform::kOutOfMemory), false,
-                                                      std::nullopt}};
-}
-
+// for each answer. Main thread only.
 std::map<std::string, std::vector<Waiter>>& flights()
 {
     static std::map<std::string, std::vector<Waiter>> table;
     return table;
 }
 
-// Why a step gave out, in words; "out of memory" when not even the words
-// fit (that text needs no memory of its own).
-std::string reasonFor(const std::exception_ptr& error) noexcept
+// Ends a download: everyone waiting hears the answer (or why there is
+// none), once. Takes no memory.
+void endDownload(const std::string& flight, const platform::Outcome<Ending>& outcome) noexcept
 {
-    try {
-        return platform::describeFailure(error);
-    } catch (...) {
-        return std::string(platform::kOutOfMemory);
+    const auto found = flights().find(flight);
+    if (found == flights().end()) {
+        return;
     }
-}
-
-// Ends a download: takes everyone waiting out of the table and hands each
-// of them the sets and the outcome, once. Ending it takes no memory, as it
-// may come when memory has run out: the table gives its waiters up without
-// any, and a waiter whose copy of the answer cannot be made hears "out of
-// memory" instead, without sets (the last one takes the answer itself).
-void endDownload(const std::string& flight, std::vector<TLEData> sets, CategoryOutcome outcome) noexcept
-{
-    std::vector<Waiter> waiting;
-    {
-        std::lock_guard lock(flightsMutex());
-        const auto found = flights().find(flight);
-        if (found != flights().end()) {
-            waiting = std::move(found->second);
-            flights().erase(found);
-        }
-    }
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        std::vector<TLEData> theirSets;
-        CategoryOutcome theirOutcome;
-        if (i + 1 == waiting.size()) {
-            theirSets = std::move(sets);
-            theirOutcome = std::move(outcome);
+    const std::vector<Waiter> waiting = std::move(found->second);
+    flights().erase(found);
+    for (const Waiter& waiter : waiting) {
+        if (outcome.value) {
+            waiter(*outcome.value);
         } else {
-            try {
-                theirSets = sets;
-                theirOutcome = outcome;
-            } catch (...) {
-                theirSets = std::vector<TLEData>();
-                theirOutcome = std::move(waiting[i].outOfMemory);
-            }
-        }
-        try {
-            waiting[i].landing(std::move(theirSets), std::move(theirOutcome));
-        } catch (...) {
-            // A load's landing ends its load whatever gives out; another
-            // waiter has had its one call all the same.
-            std::fputs("A download's waiter failed\n", stderr);
+            waiter.fail(outcome.failure);
         }
     }
 }
@@ -255,238 +197,21 @@ std::string flightKey(const TLECategory& category)
     return category.name + '\n' + category.url;
 }
 
-// Waits for the category's download when one is under way.
-bool joinDownload(const std::vector<TLECategory>& table, const std::string& key, Landing landing)
-{
-    const TLECategory* category = findCategory(table, key);
-    if (category == nullptr) {
-        return false;
-    }
-    std::lock_guard lock(flightsMutex());
-    const auto found = flights().find(flightKey(*category));
-    if (found == flights().end()) {
-        return false;
-    }
-    found->second.push_back(waiterFor(key, std::move(landing)));
-    return true;
-}
-
-// Everything one load shares between its threads.
-struct LoadState {
-    std::vector<std::string> keys; // set before any thread sees the state, never changed
-    std::mutex mutex; // guards everything down to `pictures`
-    std::vector<TLEData> sets;
-    std::vector<CategoryOutcome> outcomes; // one per key, in key order
-    std::vector<bool> landed; // per key: its sets are in `sets`
-    // Per key whose download runs: its cached copy, which stands in for it
-    // in the pictures handed over before the answer.
-    std::vector<std::optional<std::vector<TLEData>>> standIns;
-    // The imported sets, read once for all the pictures of the load (the
-    // whole result reads them afresh).
-    std::vector<TLEData> imported;
-    std::uint64_t pictures = 0; // pictures with sets taken so far, numbering them
-    std::atomic<int> pending{1}; // one for the load itself until it has started everything
-    std::atomic<bool> started{false}; // every key has been set going
-    std::function<void(CategoriesLoad)> completion;
-    std::function<void(CategoriesLoad)> interim;
-    // Main thread only.
-    std::uint64_t handedOver = 0; // the number of the last picture handed over
-    bool completed = false;
-    // Why taking a download's answer in gave out (guarded by `mutex`): a
-    // short text, which a string holds without memory of its own.
-    std::string givenUpFor;
-};
-
-void record(LoadState& state, std::size_t index, std::vector<TLEData>&& sets, CategoryOutcome outcome)
-{
-    std::lock_guard lock(state.mutex);
-    state.sets.insert(state.sets.end(), std::make_move_iterator(sets.begin()), std::make_move_iterator(sets.end()));
-    state.outcomes[index] = std::move(outcome);
-    state.landed[index] = true;
-    state.standIns[index].reset();
-}
-
-// The cached copy that stands in for a category while its download runs
-// (read only when pictures are wanted, and dropped if the answer is in).
-void standIn(LoadState& state, std::size_t index)
-{
-    if (!state.interim) {
-        return;
-    }
-    auto copy = loadCached(state.keys[index]);
-    std::lock_guard lock(state.mutex);
-    if (!state.landed[index]) {
-        state.standIns[index] = std::move(copy);
-    }
-}
-
-// Hands the picture known so far to the interim receiver: the sets that
-// have come in, the stand-ins of the downloads still running and the
-// imported sets (an empty picture is not handed over); or, without
-// `withSets`, only the outcomes so far.
-void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
-{
-    std::vector<TLEData> sets;
-    auto load = std::make_shared<CategoriesLoad>();
-    load->complete = false;
-    load->setsChanged = withSets;
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(state->mutex);
-        load->outcomes = state->outcomes;
-        if (withSets) {
-            sets = state->sets;
-            for (const auto& standIn : state->standIns) {
-                if (standIn) {
-                    sets.insert(sets.end(), standIn->begin(), standIn->end());
-                }
-            }
-            sets.insert(sets.end(), state->imported.begin(), state->imported.end());
-            number = ++state->pictures;
-        }
-    }
-    if (withSets) {
-        load->sets = merge(std::move(sets));
-        if (load->sets.empty()) {
-            return;
-        }
-    }
-    platform::postToMain([state, load, number]() {
-        // Pictures are taken on several threads: one that arrives after the
-        // whole result has nothing to say, nor has one whose sets are older
-        // than those of a picture already handed over. Outcomes only ever
-        // add up, so an older list of them says nothing wrong.
-        if (state->completed || (number != 0 && number < state->handedOver)) {
-            return;
-        }
-        state->handedOver = std::max(state->handedOver, number);
-        state->interim(std::move(*load));
-    });
-}
-
-void leave(const std::shared_ptr<LoadState>& state)
-{
-    if (state->pending.fetch_sub(1) != 1) {
-        return;
-    }
-    // Every record has happened before the last leave; the lists are ours.
-    // The merge runs here, off the main thread; only the result is handed over.
-    std::vector<TLEData> sets = std::move(state->sets);
-    auto imported = CustomTLEStore::load();
-    sets.insert(sets.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
-    auto result = std::make_shared<CategoriesLoad>();
-    result->sets = merge(std::move(sets));
-    result->outcomes = std::move(state->outcomes);
-    platform::postToMain([state, result]() {
-        if (state->completed) {
-            return;
-        }
-        state->completed = true;
-        auto completion = std::move(state->completion);
-        completion(std::move(*result));
-    });
-}
-
-// The load's own job, or its taking in of a download's answer, could not go
-// on (memory or threads ran out): the load ends here, on the main thread,
-// without sets, and the categories not yet in say why. The downloads it set
-// going still store their answers; only their sets go unused.
-void abandon(const std::shared_ptr<LoadState>& state, const std::string& reason)
-{
-    if (state->completed) {
-        return; // the whole result was handed over before the job broke down
-    }
-    CategoriesLoad load;
-    load.setsChanged = false;
-    load.outcomes.reserve(state->keys.size());
-    {
-        std::lock_guard lock(state->mutex);
-        for (std::size_t i = 0; i < state->keys.size(); ++i) {
-            // The outcomes are gone when the job broke down handing over the
-            // whole result.
-            if (state->landed[i] && i < state->outcomes.size()) {
-                load.outcomes.push_back(state->outcomes[i]);
-            } else {
-                load.outcomes.push_back(CategoryOutcome{state->keys[i], false, reason, false, std::nullopt, true});
-            }
-        }
-    }
-    state->completed = true;
-    auto completion = std::move(state->completion);
-    completion(std::move(load));
-}
-
-// The end of one of the load's downloads while others still run: its outcome
-// is handed over at once, and so are its sets when its category had no
-// copy standing in (they bring satellites not shown yet). A category that
-// had one keeps it until the whole result.
-Landing landing(const std::shared_ptr<LoadState>& state, std::size_t index)
-{
-    // Made now, while there is memory: taking the answer in may run out of
-    // it, and ending the load then takes none.
-    auto giveUp = std::make_shared<platform::PreparedPost>([state]() {
-        std::string reason;
-        {
-            std::lock_guard lock(state->mutex);
-            reason = state->givenUpFor;
-        }
-        abandon(state, reason);
-    });
-    return [state, index, giveUp](std::vector<TLEData> sets, CategoryOutcome outcome) {
-        try {
-            if (takeOne(answersTakenInToFail)) {
-                throw std::bad_alloc();
-            }
-            bool newSatellites = false;
-            {
-                std::lock_guard lock(state->mutex);
-                newSatellites = !sets.empty() && !state->standIns[index];
-            }
-            record(*state, index, std::move(sets), std::move(outcome));
-            if (state->interim && state->started && state->pending.load() > 1) {
-                handOverPicture(state, newSatellites);
-            }
-            leave(state);
-        } catch (...) {
-            // Taking the category in gave out (memory, with a very large
-            // answer, here or in the merge): the load ends as one whose own
-            // job broke down, and this category says why. Its download has
-            // ended all the same; only the load goes without its sets.
-            // Nothing here takes memory: the reason is a short text, and
-            // the note to the main thread was made beforehand.
-            std::string reason = reasonFor(std::current_exception());
-            {
-                std::lock_guard lock(state->mutex);
-                state->landed[index] = false;
-                state->givenUpFor = std::move(reason);
-            }
-            giveUp->send();
-        }
-    };
-}
-
 std::string statusFailure(int status)
 {
     return "HTTP " + std::to_string(status);
 }
 
-// After a failed download: the cached copy that stands in, if any (none
-// when even reading it gives out).
+// After a failed download: the cached copy that stands in, if any.
 std::vector<TLEData> fallBack(const std::string& key, CategoryOutcome& outcome)
 {
-    try {
-        auto cached = loadCached(key);
-        if (!cached) {
-            return {};
-        }
-        outcome.cachedCopyStamp = readStamp(key);
-        outcome.usingCachedCopy = true;
-        return std::move(*cached);
-    } catch (...) {
-        outcome.usingCachedCopy = false;
-        outcome.cachedCopyStamp.reset();
+    auto cached = loadCached(key);
+    if (!cached) {
         return {};
     }
+    outcome.cachedCopyStamp = readStamp(key);
+    outcome.usingCachedCopy = true;
+    return std::move(*cached);
 }
 
 // The user's words for why a transfer gave no answer.
@@ -513,6 +238,13 @@ std::string downloadFailureText(const platform::HttpResult& result)
     return "no connection";
 }
 
+// The user's words for a download whose answer never reached its reading.
+std::string wayFailureText(platform::Failure failure)
+{
+    return failure == platform::Failure::OutOfThreads ? "download could not be started"
+                                                      : std::string(platform::failureText(failure));
+}
+
 // Reads a category's answer into its element sets, with `source` = key,
 // and keeps a body that yielded some as the cached copy (then `downloaded`).
 // Only such a body counts as the category's answer. Anything else (a failed
@@ -537,9 +269,6 @@ std::vector<TLEData> readAnswer(const std::string& key, platform::HttpResult& re
     if (!utf8::isValid(result.body)) {
         result.body = utf8::replaceInvalid(result.body);
     }
-    if (takeOne(answerReadingsToFail)) {
-        throw std::bad_alloc();
-    }
     auto sets = parseAuto(result.body);
     if (sets.empty()) {
         outcome.failure = "no element sets in the answer";
@@ -556,70 +285,296 @@ std::vector<TLEData> readAnswer(const std::string& key, platform::HttpResult& re
     return sets;
 }
 
-// Downloads one category of the given table. The completion runs once: at
-// once on the calling thread when the key has no usable address, otherwise
-// on a background thread.
-void downloadCategory(const std::vector<TLECategory>& table, const std::string& key,
-                      std::function<void(std::vector<TLEData>, CategoryOutcome)> completion)
+// A pool thread's reading of a category's answer, into what every waiter
+// shares. The answer is stored before the download ends, so that a load
+// which no longer finds it under way reads the new copy.
+Ending readDownload(const std::string& key, platform::HttpResult result)
+{
+    auto end = std::make_shared<DownloadEnd>();
+    end->outcome.key = key;
+    try {
+        end->sets = readAnswer(key, result, end->outcome);
+    } catch (...) {
+        // The reading gave out (memory, with a very large answer): the
+        // download ends as a failure with its reason, and the last good
+        // copy stands in.
+        end->sets.clear();
+        end->outcome.downloaded = false;
+        end->outcome.failure = std::string(platform::failureText(platform::failureOf(std::current_exception())));
+    }
+    std::string().swap(result.body);
+    if (end->outcome.failure) {
+        end->sets = fallBack(key, end->outcome);
+    }
+    return end;
+}
+
+// Whether the category's download is under way. Main thread only.
+bool underWay(const std::vector<TLECategory>& table, const std::string& key)
+{
+    const TLECategory* category = findCategory(table, key);
+    return category != nullptr && flights().count(flightKey(*category)) != 0;
+}
+
+// Downloads one category of the given table, or waits for its download
+// when one is under way. Main thread only. The waiter hears once, later.
+void downloadCategory(const std::vector<TLECategory>& table, const std::string& key, const Waiter& waiter)
 {
     const TLECategory* category = findCategory(table, key);
     if (category == nullptr || !platform::Http::isValidUrl(category->url)) {
-        completion({}, CategoryOutcome{key, false, "no valid address", false, std::nullopt});
+        waiter(std::make_shared<const DownloadEnd>(
+            DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}));
         return;
     }
     // Whoever asks for a category while its answer is awaited hears that
     // answer (or its failure) too, rather than asking again or reading the
     // copy that the answer is about to replace.
-    const std::string flight = flightKey(*category);
+    std::string flight = flightKey(*category);
+    if (const auto found = flights().find(flight); found != flights().end()) {
+        found->second.push_back(waiter);
+        return;
+    }
+    // The request first: its completion comes later, never inline, and
+    // finds the download in the table by then.
+    platform::Http::get<Ending>(
+        category->url, platform::Owner{},
+        [key](platform::HttpResult result) { return readDownload(key, std::move(result)); },
+        [flight](platform::Outcome<Ending> outcome) { endDownload(flight, outcome); });
+    flights().emplace(std::move(flight), std::vector<Waiter>{waiter});
+}
+
+// Everything one load holds. Main thread only; the jobs it sets going take
+// copies of what they read.
+struct LoadState {
+    LoadState(std::vector<std::string> k, platform::Reply<CategoriesLoad> r)
+        : keys(std::move(k)), reply(std::move(r))
     {
-        Waiter waiter = waiterFor(key, std::move(completion));
-        std::lock_guard lock(flightsMutex());
-        const auto [found, starts] = flights().try_emplace(flight);
-        try {
-            found->second.push_back(std::move(waiter));
-        } catch (...) {
-            // No download is left in the table without one to end it.
-            if (starts) {
-                flights().erase(found);
-            }
-            throw;
+    }
+    const std::vector<std::string> keys;
+    // The load's own answer: settled once; dropped unsettled, it fails.
+    const platform::Reply<CategoriesLoad> reply;
+    // Per key, what its download or cached copy brought, or why not (shared
+    // with the load's failure, which tells what did come in).
+    std::shared_ptr<std::vector<Ending>> ends;
+    std::vector<platform::Failure> failures;
+    // Per key whose download runs: its cached copy, which stands in for it
+    // in the pictures handed over before the answer.
+    std::vector<std::shared_ptr<const std::vector<TLEData>>> standIns;
+    // The imported sets, read once for all the pictures of the load.
+    std::shared_ptr<const std::vector<TLEData>> imported;
+    std::function<void(CategoriesLoad)> interim;
+    std::size_t pending = 0; // downloads not yet in
+    bool started = false;    // every key has been set going
+    std::uint64_t pictures = 0; // pictures with sets taken so far, numbering them
+    std::uint64_t handedOver = 0; // the number of the last picture handed over
+};
+
+// One key's outcome in a result: what its download or copy brought, or,
+// when the answer never reached its reading, that failure.
+CategoryOutcome outcomeOf(const std::string& key, const Ending& end, platform::Failure failure)
+{
+    if (end) {
+        return end->outcome;
+    }
+    return CategoryOutcome{key, false, wayFailureText(failure), false, std::nullopt};
+}
+
+// The whole result, off the main thread: every set that came in (or the
+// copy standing in for a download whose answer never reached its
+// reading), the imported sets, merged.
+CategoriesLoad wholeResult(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
+                           const std::vector<platform::Failure>& failures)
+{
+    CategoriesLoad result;
+    std::vector<TLEData> sets;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        CategoryOutcome outcome = outcomeOf(keys[i], ends[i], failures[i]);
+        if (ends[i]) {
+            sets.insert(sets.end(), ends[i]->sets.begin(), ends[i]->sets.end());
+        } else {
+            auto copy = fallBack(keys[i], outcome);
+            sets.insert(sets.end(), std::make_move_iterator(copy.begin()), std::make_move_iterator(copy.end()));
         }
-        if (!starts) {
-            return;
+        result.outcomes.push_back(std::move(outcome));
+    }
+    auto imported = CustomTLEStore::load();
+    sets.insert(sets.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
+    result.sets = merge(std::move(sets));
+    return result;
+}
+
+// A load that could not go on: no sets, and every category not yet in says
+// why.
+CategoriesLoad brokenLoad(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
+                          platform::Failure failure)
+{
+    CategoriesLoad load;
+    load.setsChanged = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (ends[i]) {
+            load.outcomes.push_back(ends[i]->outcome);
+        } else {
+            load.outcomes.push_back(CategoryOutcome{keys[i], false, std::string(platform::failureText(failure)),
+                                                    false, std::nullopt, true});
         }
     }
-    // Everything the answer's completion needs to end the download is made
-    // here, before the answer: from the moment it is handed over, whatever
-    // runs out, the download ends and everyone waiting hears. The answer is
-    // stored before the download ends, so that a load which no longer finds
-    // it under way reads the new copy.
-    CategoryOutcome outcome{key, false, std::nullopt, false, std::nullopt};
-    try {
-        platform::Http::get(category->url, [flight, key, outcome](platform::HttpResult result) mutable {
-            std::vector<TLEData> sets;
-            try {
-                sets = readAnswer(key, result, outcome);
-            } catch (...) {
-                // The reading gave out (memory, with a very large answer):
-                // the download still ends, as a failure with its reason,
-                // and the next load asks afresh.
-                outcome.downloaded = false;
-                outcome.failure = reasonFor(std::current_exception());
+    return load;
+}
+
+void finish(const std::shared_ptr<LoadState>& state)
+{
+    platform::runInBackground<CategoriesLoad>(
+        platform::Owner{},
+        [keys = state->keys, ends = *state->ends, failures = state->failures]() {
+            return wholeResult(keys, ends, failures);
+        },
+        [state](platform::Outcome<CategoriesLoad> outcome) {
+            if (outcome.value) {
+                state->reply(std::move(*outcome.value));
+            } else {
+                state->reply.fail(outcome.failure);
             }
-            // What the waiters do with the sets needs the body no more.
-            std::string().swap(result.body);
-            if (outcome.failure) {
-                sets = fallBack(key, outcome);
-            }
-            endDownload(flight, std::move(sets), std::move(outcome));
         });
-    } catch (...) {
-        // Not even the request could be made (a request that could not be
-        // made never calls its completion): the download ends before it
-        // began, rather than stay under way with nobody to end it.
-        outcome.failure = reasonFor(std::current_exception());
-        auto sets = fallBack(key, outcome);
-        endDownload(flight, std::move(sets), std::move(outcome));
+}
+
+// Hands the picture known so far to the interim receiver: the sets that
+// have come in, the stand-ins of the downloads still running and the
+// imported sets (an empty picture is not handed over); or, without
+// `withSets`, only the outcomes so far.
+void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
+{
+    const std::uint64_t number = withSets ? ++state->pictures : 0;
+    platform::runInBackground<CategoriesLoad>(
+        platform::Owner{},
+        [keys = state->keys, ends = *state->ends, standIns = state->standIns, imported = state->imported,
+         withSets]() {
+            CategoriesLoad load;
+            load.complete = false;
+            load.setsChanged = withSets;
+            std::vector<TLEData> sets;
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                load.outcomes.push_back(ends[i] ? ends[i]->outcome
+                                                : CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt});
+                if (!withSets) {
+                    continue;
+                }
+                const std::vector<TLEData>* part = ends[i] ? &ends[i]->sets : standIns[i].get();
+                if (part != nullptr) {
+                    sets.insert(sets.end(), part->begin(), part->end());
+                }
+            }
+            if (withSets && imported) {
+                sets.insert(sets.end(), imported->begin(), imported->end());
+            }
+            load.sets = merge(std::move(sets));
+            return load;
+        },
+        [state, number](platform::Outcome<CategoriesLoad> outcome) {
+            // Nothing is said after the whole result, nor by a picture whose
+            // sets are older than those of one handed over already.
+            if (!outcome.value || state->reply.settled() || (number != 0 && number < state->handedOver) ||
+                (number != 0 && outcome.value->sets.empty())) {
+                return;
+            }
+            state->handedOver = std::max(state->handedOver, number);
+            state->interim(std::move(*outcome.value));
+        });
+}
+
+// The end of one of the load's downloads: its outcome is shown at once
+// while others still run, and so are its sets when its category had no
+// copy standing in (they bring satellites not shown yet).
+void land(const std::shared_ptr<LoadState>& state, std::size_t index, const platform::Outcome<Ending>& outcome)
+{
+    if (state->reply.settled()) {
+        return;
+    }
+    const Ending end = outcome.value ? *outcome.value : nullptr;
+    const bool newSatellites = end && !end->sets.empty() && !state->standIns[index];
+    (*state->ends)[index] = end;
+    state->failures[index] = outcome.failure;
+    state->standIns[index].reset();
+    --state->pending;
+    if (!state->started) {
+        return;
+    }
+    if (state->pending == 0) {
+        finish(state);
+    } else if (state->interim) {
+        handOverPicture(state, newSatellites);
+    }
+}
+
+Waiter landing(const std::shared_ptr<LoadState>& state, std::size_t index)
+{
+    ++state->pending;
+    return Waiter(platform::Owner{},
+                  [state, index](platform::Outcome<Ending> outcome) { land(state, index, outcome); });
+}
+
+// What the caches hold for a load, read off the main thread.
+struct Survey {
+    std::vector<std::optional<std::vector<TLEData>>> copies;
+    std::vector<bool> fresh;
+    std::vector<TLEData> imported;
+};
+
+Survey survey(const std::vector<std::string>& keys, bool forceDownload, bool pictures)
+{
+    Survey found;
+    found.copies.resize(keys.size());
+    found.fresh.resize(keys.size(), false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const bool stale = forceDownload || isCacheStale(keys[i]);
+        if (!stale || pictures) {
+            found.copies[i] = loadCached(keys[i]);
+        }
+        found.fresh[i] = !stale && found.copies[i];
+    }
+    if (pictures) {
+        found.imported = CustomTLEStore::load();
+    }
+    return found;
+}
+
+// Main thread: every key not downloading yet is served from its fresh
+// copy or downloaded (or waits for the download under way).
+void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECategory>& table, bool forceDownload,
+              Survey found)
+{
+    const auto& keys = state->keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto copy = found.copies[i]
+                        ? std::make_shared<const std::vector<TLEData>>(std::move(*found.copies[i]))
+                        : nullptr;
+        // A download under way is waited for rather than asked again, and
+        // the copy it is about to replace only stands in meanwhile.
+        if (!forceDownload && underWay(table, keys[i])) {
+            if (state->interim) {
+                state->standIns[i] = std::move(copy);
+            }
+            downloadCategory(table, keys[i], landing(state, i));
+            continue;
+        }
+        if (found.fresh[i]) {
+            (*state->ends)[i] = std::make_shared<const DownloadEnd>(
+                DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
+            continue;
+        }
+        if (!(*state->ends)[i] && state->interim) {
+            state->standIns[i] = std::move(copy);
+        }
+        if (!forceDownload) {
+            downloadCategory(table, keys[i], landing(state, i));
+        }
+    }
+    state->imported = std::make_shared<const std::vector<TLEData>>(std::move(found.imported));
+    state->started = true;
+    if (state->pending == 0) {
+        finish(state);
+    } else if (state->interim) {
+        // What is at hand shows now; the downloads still running follow.
+        handOverPicture(state, true);
     }
 }
 
@@ -742,84 +697,57 @@ double oldestCacheAge(const std::vector<std::string>& keys)
 
 void fetchCategory(const std::string& key, std::function<void(std::optional<std::vector<TLEData>>)> completion)
 {
-    downloadCategory(categories(), key,
-                     [completion = std::move(completion)](std::vector<TLEData> sets, CategoryOutcome) {
-                         if (sets.empty()) {
-                             completion(std::nullopt);
+    const auto table = categories();
+    if (const TLECategory* category = findCategory(table, key);
+        category == nullptr || !platform::Http::isValidUrl(category->url)) {
+        completion(std::nullopt);
+        return;
+    }
+    downloadCategory(table, key,
+                     Waiter(platform::Owner{}, [completion = std::move(completion)](platform::Outcome<Ending> outcome) {
+                         if (outcome.value && !(*outcome.value)->sets.empty()) {
+                             completion((*outcome.value)->sets);
                          } else {
-                             completion(std::move(sets));
+                             completion(std::nullopt);
                          }
-                     });
+                     }));
 }
 
 void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
                     std::function<void(CategoriesLoad)> completion, std::function<void(CategoriesLoad)> interim)
 {
-    auto state = std::make_shared<LoadState>();
-    state->completion = std::move(completion);
-    state->interim = std::move(interim);
-    state->keys = keys;
-    state->outcomes.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        state->outcomes[i].key = keys[i];
-    }
-    state->landed.resize(keys.size(), false);
+    // What came in is shared with the load's failure, which tells it.
+    auto ends = std::make_shared<std::vector<Ending>>(keys.size());
+    platform::Reply<CategoriesLoad> reply(
+        platform::Owner{}, [keys, ends, completion = std::move(completion)](platform::Outcome<CategoriesLoad> outcome) {
+            completion(outcome.value ? std::move(*outcome.value) : brokenLoad(keys, *ends, outcome.failure));
+        });
+    auto state = std::make_shared<LoadState>(keys, reply);
+    state->ends = std::move(ends);
+    state->failures.resize(keys.size(), platform::Failure::None);
     state->standIns.resize(keys.size());
+    state->interim = std::move(interim);
     // The table is read here, where the settings are.
     auto table = categories();
     // Forced downloads are under way before this returns, so that any load
     // asked for after this one waits for their answers.
     if (forceDownload) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            ++state->pending;
             downloadCategory(table, keys[i], landing(state, i));
         }
     }
     // Every file is read and parsed in the background so that a large cache
     // never holds up the main thread.
-    platform::runInBackground([state, forceDownload, table = std::move(table)]() {
-        const std::vector<std::string>& keys = state->keys;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::string& key = keys[i];
-            if (forceDownload) {
-                standIn(*state, i);
-                continue;
+    platform::runInBackground<Survey>(
+        platform::Owner{},
+        [keys, forceDownload, pictures = bool(state->interim)]() { return survey(keys, forceDownload, pictures); },
+        [state, forceDownload, table = std::move(table)](platform::Outcome<Survey> found) {
+            if (!found.value) {
+                state->reply.fail(found.failure);
+                return;
             }
-            ++state->pending;
-            if (joinDownload(table, key, landing(state, i))) {
-                standIn(*state, i);
-                continue;
-            }
-            const bool stale = isCacheStale(key);
-            std::optional<std::vector<TLEData>> copy;
-            if (!stale || state->interim) {
-                copy = loadCached(key);
-            }
-            if (copy && !stale) {
-                record(*state, i, std::move(*copy), CategoryOutcome{key, false, std::nullopt, false, std::nullopt});
-                leave(state);
-                continue;
-            }
-            {
-                std::lock_guard lock(state->mutex);
-                state->standIns[i] = std::move(copy);
-            }
-            downloadCategory(table, key, landing(state, i));
-        }
-        // Pictures are taken only from here on, and only while downloads
-        // run: the imports are read for them once, not again for each.
-        if (state->interim && state->pending.load() > 1) {
-            auto imported = CustomTLEStore::load();
-            std::lock_guard lock(state->mutex);
-            state->imported = std::move(imported);
-        }
-        state->started = true;
-        // What is at hand shows now; the downloads still running follow.
-        if (state->interim && state->pending.load() > 1) {
-            handOverPicture(state, true);
-        }
-        leave(state);
-    }, platform::Lane::work, [state](const std::string& reason) { abandon(state, reason); });
+            setGoing(state, table, forceDownload, std::move(*found.value));
+        });
 }
 
 void fetchCategories(const std::vector<std::string>& keys, std::function<void(std::vector<TLEData>)> completion)
@@ -852,26 +780,25 @@ void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEDa
         completion(std::nullopt);
         return;
     }
-    platform::Http::get(url, [completion = std::move(completion)](platform::HttpResult result) {
-        if (result.error) {
-            completion(std::nullopt);
-            return;
-        }
-        if (!utf8::isValid(result.body)) {
-            result.body = utf8::replaceInvalid(result.body);
-        }
-        auto sets = parseAuto(result.body);
-        if (sets.empty()) {
-            completion(std::nullopt);
-            return;
-        }
-        completion(std::move(sets.front()));
-    });
+    platform::Http::get<std::optional<TLEData>>(
+        url, platform::Owner{},
+        [](platform::HttpResult result) -> std::optional<TLEData> {
+            if (result.error) {
+                return std::nullopt;
+            }
+            if (!utf8::isValid(result.body)) {
+                result.body = utf8::replaceInvalid(result.body);
+            }
+            auto sets = parseAuto(result.body);
+            if (sets.empty()) {
+                return std::nullopt;
+            }
+            return std::move(sets.front());
+        },
+        [completion = std::move(completion)](platform::Outcome<std::optional<TLEData>> outcome) {
+            completion(outcome.value ? std::move(*outcome.value) : std::nullopt);
+        });
 }
-
-void failNextAnswerReadings(int count) { answerReadingsToFail = count; }
-
-void failNextAnswersTakenIn(int count) { answersTakenInToFail = count; }
 
 bool isFresherOrPreferred(const TLEData& candidate, const TLEData& chosen)
 {

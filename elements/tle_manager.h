@@ -60,9 +60,10 @@ double oldestCacheAge(const std::vector<std::string>& keys);
 std::size_t removeLeftoverTemporaries();
 
 // --- download and merge --------------------------------------------------
-// Downloads one category. The completion runs once: at once when the key
-// names no category, its address does not parse or not even the request
-// can be made (memory ran out), otherwise on a background thread. A list
+// Downloads one category. Call on the main thread; the completion runs
+// once: at once when the key names no category or its address does not
+// parse, otherwise on the main thread after this returns (absent sets when
+// the download failed and no cached copy stands in). A list
 // handed over is never empty and every set has `source` = key. A body
 // yielding no element set (error page, rate-limit text) does not replace
 // the cache; the cached copy is used instead, as after a transport failure.
@@ -140,17 +141,9 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
 // address); the key itself when no category has it.
 std::string describeCategory(const std::string& key);
 
-// The current element set of one satellite from the service; completion on
-// a background thread (at once when the address cannot be formed).
+// The current element set of one satellite from the service; completion
+// on the main thread (at once when the address cannot be formed).
 void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEData>)> completion);
-
-// Test means: the next `count` category answers throw std::bad_alloc while
-// they are read (after the transfer has handed them over), as when memory
-// runs out there.
-void failNextAnswerReadings(int count);
-// Test means: the next `count` download outcomes throw std::bad_alloc as a
-// load takes them in, as when memory runs out merging a large answer.
-void failNextAnswersTakenIn(int count);
 
 // Whether `candidate` should replace `chosen` in the merge: more than 60 s
 // newer, or within 60 s and imported ("custom") over a download.

@@ -1,6 +1,5 @@
 #include "platform/dispatch.h"
 
-#include "platform/handoff.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -46,27 +45,25 @@ namespace {
 constexpr int kMinWorkThreads = 4;
 constexpr int kMinDrawingThreads = 1;
 
-struct Job {
+// Work handed to the pool for nobody in particular.
+struct Errand final : mail::Letter {
+    explicit Errand(std::function<void()> w) : work(std::move(w)) {}
+    void open() noexcept override
+    {
+        const mail::StepWatch watch(Step::BackgroundWork);
+        try {
+            work();
+        } catch (...) {
+            std::fprintf(stderr, "Background task failed: %s\n",
+                         failureText(failureOf(std::current_exception())).data());
+        }
+    }
     std::function<void()> work;
-    BackgroundFailure failed;
 };
-
-void tell(const BackgroundFailure& failed, const std::string& reason)
-{
-    std::fprintf(stderr, "Background task failed: %s\n", reason.c_str());
-    if (!failed) {
-        return;
-    }
-    try {
-        postToMain([failed, reason]() { failed(reason); });
-    } catch (...) {
-        // Not even the note fits in memory: the line above is all there is.
-    }
-}
 
 // A pool of our own rather than QThreadPool: a thread that cannot be
 // started must be known (QThreadPool counts it as running and waits for it
-// for ever), and a job that throws must not take the program with it.
+// for ever), and queueing a job must take no memory.
 class Pool {
 public:
     explicit Pool(int maxThreads) : maxThreads_(maxThreads) {}
@@ -74,33 +71,33 @@ public:
     Pool& operator=(const Pool&) = delete;
     ~Pool() { close(); }
 
-    void submit(Job job)
+    Failure submit(mail::Letter* job) noexcept
     {
         std::unique_lock lock(mutex_);
-        queue_.push_back(std::move(job));
-        if (idleThreads_ < queue_.size() && threads_.size() < static_cast<std::size_t>(maxThreads_)) {
+        if (closing_) {
+            return Failure::Cancelled;
+        }
+        if (idleThreads_ <= queued_ && threads_.size() < static_cast<std::size_t>(maxThreads_)) {
             try {
                 threads_.emplace_back([this] { serve(); });
-            } catch (const std::exception&) {
+            } catch (...) {
                 if (threads_.empty()) {
-                    // Nobody can ever run it: it fails now, and nothing
-                    // waits for it at the end.
-                    Job refused = std::move(queue_.back());
-                    queue_.pop_back();
-                    lock.unlock();
-                    tell(refused.failed, describeFailure(std::current_exception()));
-                    return;
+                    return Failure::OutOfThreads; // nobody could ever run it
                 }
                 // The threads there are take it in turn.
             }
         }
+        queue_.push(job);
+        ++queued_;
+        lock.unlock();
         wake_.notify_one();
+        return Failure::None;
     }
 
     bool waitForIdle(const QDeadlineTimer& deadline)
     {
         std::unique_lock lock(mutex_);
-        const auto still = [this] { return queue_.empty() && running_ == 0; };
+        const auto still = [this] { return queued_ == 0 && running_ == 0; };
         while (!still()) {
             if (deadline.isForever()) {
                 idle_.wait(lock);
@@ -134,31 +131,22 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idleThreads_;
-            wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return closing_ || queued_ != 0; });
             --idleThreads_;
-            if (queue_.empty()) {
+            if (queued_ == 0) {
                 return; // closing
             }
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
+            mail::Letter* job = queue_.pop();
+            --queued_;
             ++running_;
             lock.unlock();
-            run(job);
-            job = Job{}; // what the job held goes before the pool counts it done
+            job->open();
+            delete job; // what the job held goes before the pool counts it done
             lock.lock();
             --running_;
-            if (queue_.empty() && running_ == 0) {
+            if (queued_ == 0 && running_ == 0) {
                 idle_.notify_all();
             }
-        }
-    }
-
-    static void run(const Job& job)
-    {
-        try {
-            job.work();
-        } catch (...) {
-            tell(job.failed, describeFailure(std::current_exception()));
         }
     }
 
@@ -166,7 +154,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Job> queue_;
+    mail::Queue queue_;
+    std::size_t queued_ = 0;
     std::vector<std::thread> threads_;
     std::size_t idleThreads_ = 0;
     int running_ = 0;
@@ -180,7 +169,9 @@ struct Pools {
 // Per lane, how many of the next jobs fail as they start.
 std::array<std::atomic<int>, 2> jobsToFail{};
 
-bool takeJobToFail(Lane lane)
+} // namespace
+
+bool pool::takeJobToFail(Lane lane) noexcept
 {
     std::atomic<int>& left = jobsToFail[static_cast<std::size_t>(lane)];
     int count = left.load();
@@ -188,6 +179,8 @@ bool takeJobToFail(Lane lane)
     }
     return count > 0;
 }
+
+namespace {
 
 std::mutex poolsMutex;
 Pools* pools = nullptr; // guarded by poolsMutex; created with the first job
@@ -239,68 +232,33 @@ Pool* poolFor(Lane lane)
 
 } // namespace
 
-std::string describeFailure(const std::exception_ptr& error)
+Failure pool::submit(Lane lane, mail::Letter* job) noexcept
 {
+    Pool* target = nullptr;
     try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return std::string(kOutOfMemory);
-    } catch (const std::system_error& e) {
-        if (e.code() == std::errc::resource_unavailable_try_again) {
-            return std::string(kOutOfThreads);
-        }
-        return e.what();
-    } catch (const std::exception& e) {
-        return e.what();
+        target = poolFor(lane);
     } catch (...) {
-        return "unknown error";
+        return failureOf(std::current_exception());
     }
+    return target == nullptr ? Failure::Cancelled : target->submit(job);
 }
 
-void postToMain(std::function<void()> work)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || !work) {
-        // Without an application there is no main loop to run it; dropping
-        // it is the only safe choice (running it here would break the
-        // caller's assumption about the thread).
-        return;
-    }
-    handoff::toMain(*app, std::move(work));
-}
+void pool::failNextJobs(Lane lane, int count) { jobsToFail[static_cast<std::size_t>(lane)] = count; }
 
-PreparedPost::PreparedPost(std::function<void()> work)
-{
-    if (const QCoreApplication* app = QCoreApplication::instance(); app != nullptr && work) {
-        letter_ = new handoff::Letter(*app, std::move(work));
-    }
-}
-
-PreparedPost::~PreparedPost() { delete letter_.exchange(nullptr); }
-
-bool PreparedPost::send() noexcept
-{
-    return handoff::send(std::unique_ptr<handoff::Letter>(letter_.exchange(nullptr)));
-}
-
-void runInBackground(std::function<void()> work, Lane lane, BackgroundFailure failed)
+void runInBackground(std::function<void()> work, Lane lane)
 {
     if (!work) {
         return;
     }
-    Pool* pool = poolFor(lane);
-    if (pool == nullptr) {
-        // The program is ending (a download cut off at exit still
-        // reports); there is nobody left to run it.
-        return;
-    }
-    if (takeJobToFail(lane)) {
+    if (pool::takeJobToFail(lane)) {
         work = [] { throw std::bad_alloc(); };
     }
-    pool->submit(Job{std::move(work), std::move(failed)});
+    auto job = std::make_unique<Errand>(std::move(work));
+    if (pool::submit(lane, job.get()) == Failure::None) {
+        job.release();
+    }
+    // Else the program is ending, or no thread stands: nobody waits for it.
 }
-
-void failNextBackgroundJobs(Lane lane, int count) { jobsToFail[static_cast<std::size_t>(lane)] = count; }
 
 void openBackgroundPools() { poolFor(Lane::work); }
 

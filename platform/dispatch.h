@@ -1,47 +1,18 @@
 #pragma once
 
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <string>
-#include <string_view>
+#include <memory>
+
+#include "platform/completion.h"
 
 namespace zelvane::platform {
-
-namespace handoff {
-class Letter;
-}
-
-// Runs the function on the main thread's event loop (later, never inline).
-// Throws when memory runs out, and then it never runs.
-void postToMain(std::function<void()> work);
-
-// Work for the main thread's event loop made ready beforehand, with all
-// the memory its hand-over takes, so that sending it takes none: how a
-// thread that has run out of memory still reaches the main thread. Sent
-// once at most; dropped unsent with the object.
-class PreparedPost {
-public:
-    // Throws when memory runs out. Without an application it is never sent.
-    explicit PreparedPost(std::function<void()> work);
-    ~PreparedPost();
-    PreparedPost(const PreparedPost&) = delete;
-    PreparedPost& operator=(const PreparedPost&) = delete;
-
-    // Runs the work on the main thread's event loop, later, never inline.
-    // False when it was sent before, or cannot be.
-    bool send() noexcept;
-
-private:
-    std::atomic<handoff::Letter*> letter_{nullptr};
-};
 
 // Where a background job runs. Each lane is a thread pool of our own, never
 // Qt's global pool: Qt's raster engine hands parts of a paint to that pool
 // and waits for them, so a long job of ours there would hold up painting
 // (with one CPU the global pool has a single thread).
 enum class Lane {
-    // Computations, catalogue builds, download hand-overs. Always more than
+    // Computations, catalogue builds, answers' readings. Always more than
     // one thread, whatever the CPU count, so a short job never queues
     // behind a long one.
     work,
@@ -49,25 +20,81 @@ enum class Lane {
     drawing,
 };
 
-// Why a background job could not end as it should: "out of memory",
-// "out of threads" or the error's own text.
-using BackgroundFailure = std::function<void(const std::string& reason)>;
+// Runs the function on one of our own background pools, for nobody in
+// particular: a job that throws, or that no thread can be started for,
+// never ends the program, and its failure goes to the error output.
+void runInBackground(std::function<void()> work, Lane lane = Lane::work);
 
-// Runs the function on one of our own background pools. A job that throws
-// (memory or threads ran out), or that no thread can be started for, never
-// ends the program: `failed` is told why, on the main thread, and without it
-// the reason goes to the error output.
-void runInBackground(std::function<void()> work, Lane lane = Lane::work, BackgroundFailure failed = {});
+namespace pool {
+// Queues the letter on the lane's pool, where a pool thread opens it and
+// then deletes it. Takes no memory of ours once a thread stands. Otherwise
+// why no thread can run it (none could be started, or the program is
+// ending): the letter is then not queued and stays the caller's.
+Failure submit(Lane lane, mail::Letter* job) noexcept;
+// Test means: the next `count` jobs handed to the lane throw std::bad_alloc
+// as they start, as when memory has run out there.
+void failNextJobs(Lane lane, int count);
+bool takeJobToFail(Lane lane) noexcept;
+
+template <class T>
+struct Job final : mail::Letter {
+    Job(std::function<T()> w, Reply<T> r, Lane l) : work(std::move(w)), reply(std::move(r)), lane(l) {}
+    void open() noexcept override
+    {
+        const mail::StepWatch watch(Step::BackgroundWork);
+        try {
+            if (takeJobToFail(lane)) {
+                throw std::bad_alloc();
+            }
+            reply(work());
+        } catch (...) {
+            const Failure failure = failureOf(std::current_exception());
+            reply.fail(failure);
+            // What the work held goes now, and requests it held unanswered
+            // answer with the same reason.
+            const mail::DroppedBecause because(failure);
+            work = nullptr;
+        }
+    }
+    std::function<T()> work;
+    Reply<T> reply;
+    Lane lane;
+};
+} // namespace pool
+
+// What a job that gives no value answers with.
+struct Done {};
+
+// Runs `work` on one of our own pools for the owner: its value, or why
+// there is none (it threw, memory or threads ran out, the program is
+// ending), reaches `completion` on the main thread exactly once, unless
+// the owner is gone by then. Throws when the request cannot be made, and
+// then nothing is under way.
+template <class T>
+void runInBackground(Owner owner, std::function<T()> work, std::function<void(Outcome<T>)> completion,
+                     Lane lane = Lane::work)
+{
+    Reply<T> reply(std::move(owner), std::move(completion));
+    std::unique_ptr<pool::Job<T>> job;
+    try {
+        job = std::make_unique<pool::Job<T>>(std::move(work), reply, lane);
+    } catch (...) {
+        reply.withdraw(); // nothing is under way
+        throw;
+    }
+    const Failure refused = pool::submit(lane, job.get());
+    if (refused == Failure::None) {
+        job.release();
+        return;
+    }
+    const mail::DroppedBecause because(refused);
+    job.reset();
+    reply.fail(refused);
+}
 
 // Test means: the next `count` jobs handed to the lane throw
 // std::bad_alloc as they start, as when memory has run out there.
-void failNextBackgroundJobs(Lane lane, int count);
-
-// The text a failure is told by: kOutOfMemory, kOutOfThreads, or the
-// error's own text.
-inline constexpr std::string_view kOutOfMemory = "out of memory";
-inline constexpr std::string_view kOutOfThreads = "out of threads";
-std::string describeFailure(const std::exception_ptr& error);
+inline void failNextBackgroundJobs(Lane lane, int count) { pool::failNextJobs(lane, count); }
 
 // Makes the pools now rather than with the first job. The application's
 // end runs its clean-ups in the reverse order of their registration: a part

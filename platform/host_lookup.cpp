@@ -39,7 +39,7 @@ bool takeLookupToFail()
 
 // Short enough to be kept inside the string itself: telling it needs no
 // memory.
-Failure outOfMemory() noexcept { return std::pair(HttpFailure::NoMemory, std::string(kOutOfMemory)); }
+Failure outOfMemory() noexcept { return std::pair(HttpFailure::NoMemory, std::string("out of memory")); }
 
 // The failure with its text, or running out of memory when even the text
 // cannot be had.

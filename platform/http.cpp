@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/completion.h"
 #include "platform/dispatch.h"
 #include "platform/host_lookup.h"
 #include "platform/proxy_choice.h"
@@ -52,75 +53,102 @@ std::thread startThread(Function&& function, Args&&... args)
     return std::thread(std::forward<Function>(function), std::forward<Args>(args)...);
 }
 
-std::atomic<void (*)(bool) noexcept> handOverObserver{nullptr};
-
-// Tells the observer, if any, where a completion begins and ends.
-class HandOverWatch {
+// The answer on its way from the network thread to a pool thread. Made
+// with the request, so that the hand-over takes no memory.
+class Answer final : public mail::Letter {
 public:
-    HandOverWatch() { tell(true); }
-    ~HandOverWatch() { tell(false); }
-    HandOverWatch(const HandOverWatch&) = delete;
-    HandOverWatch& operator=(const HandOverWatch&) = delete;
+    explicit Answer(std::function<void(HttpResult)> reading) : reading_(std::move(reading)) {}
+
+    void fill(QByteArray&& body, int status, HttpFailure failure, std::string&& error) noexcept
+    {
+        body_ = std::move(body);
+        status_ = status;
+        failure_ = failure;
+        error_ = std::move(error);
+    }
+
+    // The body becomes the caller's text here, off the network thread.
+    void open() noexcept override
+    {
+        const mail::StepWatch watch(Step::BackgroundWork);
+        Failure gaveOut = Failure::Cancelled;
+        try {
+            if (pool::takeJobToFail(Lane::work)) {
+                throw std::bad_alloc();
+            }
+            HttpResult result;
+            result.body = body_.toStdString();
+            body_ = QByteArray();
+            result.status = status_;
+            if (failure_ != HttpFailure::None) {
+                result.failure = failure_;
+                result.error = error_.empty() ? std::string(failureWords(failure_)) : std::move(error_);
+            }
+            reading_(std::move(result));
+        } catch (...) {
+            gaveOut = failureOf(std::current_exception());
+        }
+        // Whoever waits on the reading and was not answered hears why.
+        const mail::DroppedBecause because(gaveOut);
+        reading_ = nullptr;
+    }
+
+    ~Answer() override
+    {
+        // Never handed over (no thread for it): the reading goes unrun.
+        const mail::DroppedBecause because(reason_);
+        reading_ = nullptr;
+    }
+
+    void refusedFor(Failure reason) noexcept { reason_ = reason; }
 
 private:
-    static void tell(bool handingOver) noexcept
-    {
-        if (auto* observer = handOverObserver.load()) {
-            observer(handingOver);
-        }
-    }
+    std::function<void(HttpResult)> reading_;
+    QByteArray body_;
+    int status_ = 0;
+    HttpFailure failure_ = HttpFailure::None;
+    std::string error_;
+    Failure reason_ = Failure::Cancelled;
 };
 
-// Hands the result over exactly once, on a pool thread, whichever of
-// finishing, timing out or tearing down comes first. The body is turned
-// into the caller's text there too: the network thread only gathers it.
+// Hands the answer to a pool thread exactly once, whichever of finishing,
+// timing out, aborting or tearing down comes first. Takes no memory: the
+// letter was made with the request.
 class Delivery {
 public:
-    explicit Delivery(std::function<void(HttpResult)> completion) : completion_(std::move(completion)) {}
-
-    void deliver(QByteArray body, int status, std::optional<std::string> error, HttpFailure failure)
+    explicit Delivery(std::function<void(HttpResult)> reading) : answer_(new Answer(std::move(reading))) {}
+    ~Delivery()
     {
-        if (delivered_.exchange(true)) {
+        // Nothing ended the transfer: it was dropped with the program.
+        delete answer_.exchange(nullptr);
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+    void deliver(QByteArray&& body, int status, HttpFailure failure, std::string&& error) noexcept
+    {
+        Answer* answer = answer_.exchange(nullptr);
+        if (answer == nullptr) {
             return;
         }
-        // Shared with the failure handler: a hand-over that gives out
-        // before the caller has its answer (no memory for the body's text,
-        // no thread for the job) still ends the transfer, with the reason,
-        // so that nothing waits for it for good.
-        auto completion = std::make_shared<std::function<void(HttpResult)>>(std::move(completion_));
-        auto handedOver = std::make_shared<std::atomic<bool>>(false);
-        runInBackground(
-            [completion, handedOver, body = std::move(body), status, error = std::move(error), failure]() mutable {
-                if (*completion) {
-                    HttpResult result;
-                    result.body = body.toStdString();
-                    body = QByteArray();
-                    result.status = status;
-                    result.error = std::move(error);
-                    result.failure = result.error ? failure : HttpFailure::None;
-                    handedOver->store(true);
-                    const HandOverWatch watch;
-                    (*completion)(std::move(result));
-                }
-            },
-            Lane::work,
-            [completion, handedOver](const std::string& reason) {
-                // Once the caller has its answer, what gave out was its own work.
-                if (handedOver->load() || !*completion) {
-                    return;
-                }
-                HttpResult result;
-                result.error = "the answer could not be handed over: " + reason;
-                result.failure = reason == kOutOfThreads ? HttpFailure::NoThread : HttpFailure::NoMemory;
-                (*completion)(std::move(result));
-            });
+        answer->fill(std::move(body), status, failure, std::move(error));
+        if (const Failure refused = pool::submit(Lane::work, answer); refused != Failure::None) {
+            answer->refusedFor(refused);
+            delete answer;
+        }
     }
 
-    void fail(HttpFailure failure, std::string text) { deliver(QByteArray(), 0, std::move(text), failure); }
+    void fail(HttpFailure failure) noexcept
+    {
+        std::string none;
+        deliver(QByteArray(), 0, failure, std::move(none));
+    }
+    // A failure with words of its own; without memory for them, the words
+    // of the failure's kind.
+    void fail(HttpFailure failure, std::string error) noexcept { deliver(QByteArray(), 0, failure, std::move(error)); }
 
 private:
-    std::atomic<bool> delivered_{false};
-    std::function<void(HttpResult)> completion_;
+    std::atomic<Answer*> answer_;
 };
 
 // The thread every transfer runs on, and an object living there through
@@ -413,7 +441,7 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
                    std::size_t maxBody)
 {
     if (quitting) {
-        delivery->fail(HttpFailure::Cancelled, "request cancelled");
+        delivery->fail(HttpFailure::Cancelled);
         return;
     }
     QNetworkAccessManager*& manager = managerOnNetworkThread();
@@ -521,26 +549,42 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
 
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, delivery, transfer, take, maxBody]() {
+        const mail::StepWatch watch(Step::TransferEnds);
         forget(reply);
-        take();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int code = status.isValid() ? status.toInt() : 0;
-        std::optional<std::string> error;
+        QByteArray body;
+        int code = 0;
         HttpFailure failure = HttpFailure::None;
-        if (auto why = failureOf(reply, *transfer, code, maxBody)) {
-            failure = why->first;
-            error = std::move(why->second);
+        std::string error;
+        try {
+            take();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            code = status.isValid() ? status.toInt() : 0;
+            if (auto why = failureOf(reply, *transfer, code, maxBody)) {
+                failure = why->first;
+                error = std::move(why->second);
+            }
+            body = std::move(transfer->body);
+        } catch (...) {
+            // Memory ran out for the answer's last piece or its words.
+            failure = HttpFailure::NoMemory;
+            error.clear();
+            body = QByteArray();
         }
-        reply->deleteLater();
-        QByteArray body = std::move(transfer->body);
         transfer->body = QByteArray();
-        delivery->deliver(std::move(body), code, std::move(error), failure);
+        delivery->deliver(std::move(body), code, failure, std::move(error));
+        try {
+            reply->deleteLater();
+        } catch (...) {
+            // No room to queue its deletion: it goes with the manager.
+        }
     });
     // Should the reply vanish without finishing (the manager torn down at
-    // exit), the caller still hears back once.
-    QObject::connect(reply, &QObject::destroyed, [reply, delivery]() {
+    // exit), the caller still hears back once. Inside Qt's destructor:
+    // nothing here takes memory.
+    QObject::connect(reply, &QObject::destroyed, [reply, delivery]() noexcept {
+        const mail::StepWatch watch(Step::TransferGone);
         forget(reply);
-        delivery->fail(HttpFailure::Cancelled, "request cancelled");
+        delivery->fail(HttpFailure::Cancelled);
     });
 }
 
@@ -569,16 +613,10 @@ HostLookups& lookupsOnNetworkThread()
 // possible, nothing more can be done for it.
 void failToStart(const std::shared_ptr<Delivery>& delivery, const std::exception_ptr& error) noexcept
 {
-    try {
-        const std::string reason = describeFailure(error);
-        if (reason == kOutOfThreads) {
-            delivery->fail(HttpFailure::NoThread, kNoThreadText);
-        } else if (reason == kOutOfMemory) {
-            delivery->fail(HttpFailure::NoMemory, reason);
-        } else {
-            delivery->fail(HttpFailure::NoConnection, reason);
-        }
-    } catch (...) {
+    switch (platform::failureOf(error)) {
+    case Failure::OutOfThreads: delivery->fail(HttpFailure::NoThread); break;
+    case Failure::OutOfMemory: delivery->fail(HttpFailure::NoMemory); break;
+    default: delivery->fail(HttpFailure::NoConnection); break;
     }
 }
 
@@ -588,7 +626,7 @@ void start(const QUrl& url, const std::shared_ptr<Delivery>& delivery, int stall
            std::size_t maxBody)
 {
     if (quitting) {
-        delivery->fail(HttpFailure::Cancelled, "request cancelled");
+        delivery->fail(HttpFailure::Cancelled);
         return;
     }
     HostLookups& lookups = lookupsOnNetworkThread();
@@ -659,7 +697,7 @@ void abortAll()
         waiting.swap(waitingForLookup());
     }
     for (auto& [number, delivery] : waiting) {
-        delivery->fail(HttpFailure::Cancelled, "request cancelled");
+        delivery->fail(HttpFailure::Cancelled);
     }
     if (taken.empty()) {
         return;
@@ -667,7 +705,7 @@ void abortAll()
     std::vector<QPointer<QNetworkReply>> replies;
     for (auto& [reply, entry] : taken) {
         // Told first: what the abort itself reports comes too late to count.
-        entry.delivery->fail(HttpFailure::Cancelled, "request cancelled");
+        entry.delivery->fail(HttpFailure::Cancelled);
         replies.push_back(entry.reply);
     }
     // The replies live on the network thread and end there. (Their own
@@ -706,7 +744,6 @@ std::size_t inFlight()
     return registry().size() + waitingForLookup().size();
 }
 
-void observeHandOvers(void (*observer)(bool handingOver) noexcept) { handOverObserver = observer; }
 
 bool isValidUrl(const std::string& url)
 {
@@ -714,35 +751,82 @@ bool isValidUrl(const std::string& url)
     return !url.empty() && parsed.isValid();
 }
 
+std::string_view failureWords(HttpFailure failure) noexcept
+{
+    switch (failure) {
+    case HttpFailure::None: return "";
+    case HttpFailure::Cancelled: return "request cancelled";
+    case HttpFailure::InvalidAddress: return "invalid address";
+    case HttpFailure::NoConnection: return "no connection";
+    case HttpFailure::TimedOut: return "timed out";
+    case HttpFailure::TooLarge:
+    case HttpFailure::TooLargeUnpacked: return "too large";
+    case HttpFailure::CutShort: return "connection closed before the answer ended";
+    case HttpFailure::RedirectLoop: return "redirect loop";
+    case HttpFailure::FileMissing: return "file not found";
+    case HttpFailure::FileUnreadable: return "file could not be read";
+    case HttpFailure::CannotUnpack: return "cannot unpack the answer";
+    case HttpFailure::NoThread: return kNoThreadText;
+    case HttpFailure::NoMemory: return "out of memory";
+    case HttpFailure::UnusableProxy: return "proxy cannot be used";
+    }
+    return "";
+}
+
+void detail::fetch(const std::string& url, std::function<void(HttpResult)> reading,
+                   std::chrono::milliseconds stallTimeout, std::chrono::milliseconds transferLimit)
+{
+    // From here on the request is under way and ends through its delivery.
+    const auto delivery = std::make_shared<Delivery>(std::move(reading));
+    Posted posted = Posted::noMemory;
+    try {
+        const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.isRelative()) {
+            delivery->fail(HttpFailure::InvalidAddress);
+            return;
+        }
+        if (QCoreApplication::instance() == nullptr) {
+            delivery->fail(HttpFailure::NoConnection, "no event loop to run the request");
+            return;
+        }
+        const int stallMs = clampedMilliseconds(stallTimeout);
+        const int limitMs = clampedMilliseconds(transferLimit);
+        const std::size_t maxBody = bodyLimit();
+        posted = postToNetwork(
+            [parsed, delivery, stallMs, limitMs, maxBody]() { start(parsed, delivery, stallMs, limitMs, maxBody); });
+    } catch (...) {
+        posted = Posted::noMemory;
+    }
+    if (posted == Posted::ending) {
+        delivery->fail(HttpFailure::Cancelled);
+    } else if (posted == Posted::noThread) {
+        delivery->fail(HttpFailure::NoThread);
+    } else if (posted == Posted::noMemory) {
+        delivery->fail(HttpFailure::NoMemory);
+    }
+}
+
 void get(const std::string& url, std::function<void(HttpResult)> completion, std::chrono::milliseconds stallTimeout,
          std::chrono::milliseconds transferLimit)
 {
-    auto delivery = std::make_shared<Delivery>(std::move(completion));
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.isRelative()) {
-        delivery->fail(HttpFailure::InvalidAddress, "invalid address");
-        return;
-    }
-    if (QCoreApplication::instance() == nullptr) {
-        delivery->fail(HttpFailure::NoConnection, "no event loop to run the request");
-        return;
-    }
-    const int stallMs = clampedMilliseconds(stallTimeout);
-    const int limitMs = clampedMilliseconds(transferLimit);
-    const std::size_t maxBody = bodyLimit();
-    Posted posted = Posted::noMemory;
-    try {
-        posted = postToNetwork(
-            [parsed, delivery, stallMs, limitMs, maxBody]() { start(parsed, delivery, stallMs, limitMs, maxBody); });
-    } catch (const std::bad_alloc&) {
-    }
-    if (posted == Posted::ending) {
-        delivery->fail(HttpFailure::Cancelled, "request cancelled");
-    } else if (posted == Posted::noThread) {
-        delivery->fail(HttpFailure::NoThread, kNoThreadText);
-    } else if (posted == Posted::noMemory) {
-        delivery->fail(HttpFailure::NoMemory, std::string(kOutOfMemory));
-    }
+    get<HttpResult>(
+        url, Owner{}, [](HttpResult result) { return result; },
+        [completion = std::move(completion)](Outcome<HttpResult> outcome) {
+            if (outcome.value) {
+                completion(std::move(*outcome.value));
+                return;
+            }
+            HttpResult result;
+            switch (outcome.failure) {
+            case Failure::OutOfMemory: result.failure = HttpFailure::NoMemory; break;
+            case Failure::OutOfThreads: result.failure = HttpFailure::NoThread; break;
+            case Failure::Cancelled: result.failure = HttpFailure::Cancelled; break;
+            default: result.failure = HttpFailure::NoConnection; break;
+            }
+            result.error = std::string(failureWords(result.failure));
+            completion(std::move(result));
+        },
+        stallTimeout, transferLimit);
 }
 
 } // namespace zelvane::platform::Http

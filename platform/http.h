@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/completion.h"
 #include "platform/http_failure.h"
 
 namespace zelvane::platform {
@@ -30,16 +32,48 @@ constexpr std::chrono::milliseconds kDefaultTransferLimit{10 * 60'000};
 // 10 MB, and a peer that never ends its body must not fill the memory.
 constexpr std::size_t kDefaultBodyLimit = 64u * 1024u * 1024u;
 
+// The text of a failure that carries no words of its own ("request
+// cancelled", "out of memory", ...).
+std::string_view failureWords(HttpFailure failure) noexcept;
+
+namespace detail {
+// Starts the transfer. `reading` runs exactly once on a pool thread with
+// the answer or the transfer's failure, unless the hand-over to the pool
+// itself gives out: then it is dropped unrun, under mail::DroppedBecause
+// with the reason, as it is when it throws. Throws when the request cannot
+// be made, and then nothing is under way.
+void fetch(const std::string& url, std::function<void(HttpResult)> reading, std::chrono::milliseconds stallTimeout,
+           std::chrono::milliseconds transferLimit);
+} // namespace detail
+
 // A plain GET: no headers of ours but the encodings we unpack (gzip,
-// deflate), no credentials, redirects followed, and a stall time-out. May
-// be called from any thread. Transfers run on a network thread of their
-// own, so the main thread never copies a body, and host names are looked up
-// on threads that quitting abandons, so the program never waits for a
-// silent name server. The completion runs exactly once, on a background
-// pool thread (the client's callback queue), so large bodies are parsed off
-// the main thread too; the caller posts results back to the main thread
-// itself. Only when that hand-over itself gives out (no memory, no thread)
-// does the completion come on the main thread, with that failure.
+// deflate), no credentials of ours, redirects followed, and a stall
+// time-out. May be called from any thread. Transfers run on a network
+// thread of their own, and host names are looked up on threads that
+// quitting abandons, so the program never waits for a silent name server.
+// `read` turns the answer (or the transfer's failure) into the request's
+// value on a pool thread, so large bodies are parsed off the main thread;
+// `completion` then gets it on the main thread, under the contract of
+// platform/completion.h: exactly once, with the value or why there is none
+// (memory or threads ran out on the way, `read` threw, the program ends).
+template <class T>
+void get(const std::string& url, Owner owner, std::function<T(HttpResult)> read,
+         std::function<void(Outcome<T>)> completion, std::chrono::milliseconds stallTimeout = kDefaultTimeout,
+         std::chrono::milliseconds transferLimit = kDefaultTransferLimit)
+{
+    Reply<T> reply(std::move(owner), std::move(completion));
+    try {
+        detail::fetch(
+            url, [reply, read = std::move(read)](HttpResult result) { reply(read(std::move(result))); },
+            stallTimeout, transferLimit);
+    } catch (...) {
+        reply.withdraw(); // nothing is under way
+        throw;
+    }
+}
+
+// The answer itself on the main thread: a failure of the way (memory,
+// threads) comes as the result's failure, with its words.
 void get(const std::string& url, std::function<void(HttpResult)> completion,
          std::chrono::milliseconds stallTimeout = kDefaultTimeout,
          std::chrono::milliseconds transferLimit = kDefaultTransferLimit);
@@ -66,11 +100,6 @@ std::size_t inFlight();
 // refuses one when a process is at its limit: the transfers that need it
 // fail (HttpFailure::NoThread). Tests use it; off by default.
 void refuseThreadStarts(bool refuse);
-
-// Test means: called on the thread that runs a completion, with true just
-// before the answer is handed to it and with false once the completion has
-// ended, however it ended. Null (the default) calls nothing.
-void observeHandOvers(void (*observer)(bool handingOver) noexcept);
 
 // True when the text parses as an address (strict parsing: no spaces or
 // other characters that need escaping). A relative address or an unknown

@@ -555,8 +555,6 @@ private:
     std::optional<PassConflict> pendingPassConflict_;
 
     void startTransmitterDownloads();
-    // Gives a transmitter download's place back, once.
-    void endTransmitterDownload(bool& place);
     void takeTransmitterAnswers(std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answers);
     void applyTransmitterAnswers();
     std::uint64_t transmitterRefresh_ = 0; // the newest refresh asked for

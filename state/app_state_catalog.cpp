@@ -175,29 +175,36 @@ void AppState::takeCategories(std::uint64_t generation, TLEManager::CategoriesLo
     // Building thousands of entries (orbits, sort keys) is kept off the main
     // thread too; only the finished catalogue is handed over.
     const std::weak_ptr<AppState> weak = weak_from_this();
-    platform::runInBackground([weak, generation, build, complete, shown, sets = std::move(load.sets)]() mutable {
-        const std::uint64_t fingerprint = fingerprintOf(sets);
-        if (!complete && fingerprint == shown) {
-            return;
-        }
-        auto entries = buildCatalogue(std::move(sets));
-        platform::postToMain([weak, generation, build, complete, fingerprint, entries = std::move(entries)]() mutable {
-            if (const auto self = weak.lock()) {
-                self->handOverCatalogue(generation, build, complete, fingerprint, std::move(entries));
+    using Built = std::optional<std::pair<std::uint64_t, std::vector<std::shared_ptr<Satellite>>>>;
+    platform::runInBackground<Built>(
+        weak,
+        [complete, shown, sets = std::move(load.sets)]() mutable -> Built {
+            const std::uint64_t fingerprint = fingerprintOf(sets);
+            if (!complete && fingerprint == shown) {
+                return std::nullopt;
             }
+            return std::pair(fingerprint, buildCatalogue(std::move(sets)));
+        },
+        [weak, generation, build, complete](platform::Outcome<Built> built) {
+            const auto self = weak.lock();
+            if (built.value) {
+                if (*built.value) {
+                    self->handOverCatalogue(generation, build, complete, (*built.value)->first,
+                                            std::move((*built.value)->second));
+                }
+                return;
+            }
+            if (generation != self->catalogueGeneration_ || build != self->catalogueBuild_) {
+                return;
+            }
+            // The catalogue shown stays; the load is over all the same.
+            self->setStatusNote(kCatalogueNoteKey, "Could not build the catalogue (" +
+                                                       std::string(platform::failureText(built.failure)) + ")");
+            if (complete) {
+                self->endBrokenLoad();
+            }
+            platform::runInBackground(platform::returnFreedMemory);
         });
-    }, platform::Lane::work, [weak, generation, build, complete](const std::string& reason) {
-        const auto self = weak.lock();
-        if (!self || generation != self->catalogueGeneration_ || build != self->catalogueBuild_) {
-            return;
-        }
-        // The catalogue shown stays; the load is over all the same.
-        self->setStatusNote(kCatalogueNoteKey, "Could not build the catalogue (" + reason + ")");
-        if (complete) {
-            self->endBrokenLoad();
-        }
-        platform::runInBackground(platform::returnFreedMemory);
-    });
 }
 
 // A load that gave out ends without a catalogue of its own: it no longer
@@ -407,31 +414,40 @@ void AppState::refreshTransmittersFromSatNOGS()
     // Thousands of selected satellites mean thousands of small files: they
     // are read off the main thread, and what needs the network waits in a
     // queue rather than opening thousands of connections at once.
+    using Scan = std::pair<std::vector<std::pair<std::int64_t, std::vector<Transmitter>>>, std::vector<std::int64_t>>;
     const std::weak_ptr<AppState> weak = weak_from_this();
-    platform::runInBackground([weak, refresh, ids = std::move(ids)]() {
-        std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> cached;
-        std::vector<std::int64_t> stale;
-        for (const std::int64_t noradId : ids) {
-            if (weak.expired()) {
-                return;
-            }
-            std::optional<std::vector<Transmitter>> list;
-            if (!SatNOGSCache::isCacheStale(noradId)) {
-                list = SatNOGSCache::loadCached(noradId);
-            }
-            if (list) {
-                if (!list->empty()) {
-                    cached.emplace_back(noradId, std::move(*list));
+    platform::runInBackground<Scan>(
+        weak,
+        [weak, ids = std::move(ids)]() {
+            Scan found;
+            auto& [cached, stale] = found;
+            for (const std::int64_t noradId : ids) {
+                if (weak.expired()) {
+                    break;
                 }
-            } else {
-                stale.push_back(noradId);
+                std::optional<std::vector<Transmitter>> list;
+                if (!SatNOGSCache::isCacheStale(noradId)) {
+                    list = SatNOGSCache::loadCached(noradId);
+                }
+                if (list) {
+                    if (!list->empty()) {
+                        cached.emplace_back(noradId, std::move(*list));
+                    }
+                } else {
+                    stale.push_back(noradId);
+                }
             }
-        }
-        platform::postToMain([weak, refresh, cached = std::move(cached), stale = std::move(stale)]() mutable {
+            return found;
+        },
+        [weak, refresh](platform::Outcome<Scan> found) {
             const auto self = weak.lock();
-            if (!self) {
+            if (!found.value) {
+                self->setStatusNote(kTransmittersNoteKey, "Could not read the transmitter lists (" +
+                                                              std::string(platform::failureText(found.failure)) +
+                                                              ")");
                 return;
             }
+            auto& [cached, stale] = *found.value;
             self->setStatusNote(kTransmittersNoteKey, "");
             self->takeTransmitterAnswers(std::move(cached));
             if (refresh != self->transmitterRefresh_) {
@@ -441,70 +457,31 @@ void AppState::refreshTransmittersFromSatNOGS()
             self->transmitterDownloadQueue_.assign(stale.rbegin(), stale.rend());
             self->startTransmitterDownloads();
         });
-    }, platform::Lane::work, [weak](const std::string& reason) {
-        if (const auto self = weak.lock()) {
-            self->setStatusNote(kTransmittersNoteKey, "Could not read the transmitter lists (" + reason + ")");
-        }
-    });
 }
 
 void AppState::startTransmitterDownloads()
 {
     const std::weak_ptr<AppState> weak = weak_from_this();
     while (transmitterDownloadsInFlight_ < kTransmitterDownloadsAtOnce && !transmitterDownloadQueue_.empty()) {
-        // Given back once, by whichever way the download ends first.
-        const auto place = std::make_shared<bool>(true);
-        // Made now, while there is memory: a download that ends without
-        // memory to hand its list over still gives its place back, or the
-        // queue behind it would wait for good. The list is then lost like
-        // a failed download's.
-        const auto giveBack = std::make_shared<platform::PreparedPost>([weak, place]() {
-            if (const auto self = weak.lock()) {
-                self->endTransmitterDownload(*place);
-                self->startTransmitterDownloads();
-            }
-        });
         const std::int64_t noradId = transmitterDownloadQueue_.back();
+        // The download's completion comes exactly once, on this thread,
+        // however it ends: its place is given back there. A request that
+        // cannot be made leaves the satellite queued for the next turn.
+        SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            --self->transmitterDownloadsInFlight_;
+            if (!list.empty()) {
+                std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
+                answer.emplace_back(noradId, std::move(list));
+                self->takeTransmitterAnswers(std::move(answer));
+            }
+            self->startTransmitterDownloads();
+        });
         transmitterDownloadQueue_.pop_back();
         ++transmitterDownloadsInFlight_;
-        const auto completion = [weak, noradId, place, giveBack](std::vector<Transmitter> list) {
-            try {
-                platform::postToMain([weak, noradId, place, list = std::move(list)]() mutable {
-                    const auto self = weak.lock();
-                    if (!self) {
-                        return;
-                    }
-                    self->endTransmitterDownload(*place);
-                    if (!list.empty()) {
-                        std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
-                        answer.emplace_back(noradId, std::move(list));
-                        self->takeTransmitterAnswers(std::move(answer));
-                    }
-                    self->startTransmitterDownloads();
-                });
-            } catch (const std::exception&) {
-                giveBack->send();
-            }
-        };
-        // The background scan found its cached list stale or missing.
-        try {
-            SatNOGSCache::fetchFromService(noradId, completion);
-        } catch (...) {
-            if (*place) {
-                // It never started: it waits for the queue's next turn.
-                endTransmitterDownload(*place);
-                transmitterDownloadQueue_.push_back(noradId); // where it was taken from: no memory needed
-            }
-            throw;
-        }
-    }
-}
-
-void AppState::endTransmitterDownload(bool& place)
-{
-    if (place) {
-        place = false;
-        --transmitterDownloadsInFlight_;
     }
 }
 
@@ -521,13 +498,15 @@ void AppState::takeTransmitterAnswers(std::vector<std::pair<std::int64_t, std::v
     if (transmitterApplyPosted_) {
         return;
     }
-    transmitterApplyPosted_ = true;
+    // Marked only once the call is on its way: one that could not be made
+    // leaves the answers for the next to bring along.
     const std::weak_ptr<AppState> weak = weak_from_this();
     platform::postToMain([weak]() {
         if (const auto self = weak.lock()) {
             self->applyTransmitterAnswers();
         }
     });
+    transmitterApplyPosted_ = true;
 }
 
 void AppState::applyTransmitterAnswers()

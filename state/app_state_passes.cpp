@@ -85,53 +85,47 @@ void AppState::startPassComputation()
         return !stop->load();
     };
     const unsigned threads = passSearchThreads_ != 0 ? passSearchThreads_ : platform::backgroundThreadCount();
-    platform::runInBackground([weak, request, all = std::move(all), site, stop, proceed = std::move(proceed),
-                               threads]() {
-        if (weak.expired() || stop->load()) {
-            // Gone, or out of date before it began: the main thread still
-            // hears that it ended, so the newest request gets its run.
-            platform::postToMain([weak, request]() {
-                if (const auto self = weak.lock()) {
-                    self->finishPassComputation(request, {}, Date(), {}, {}, {});
-                }
-            });
-            return;
-        }
-        const Date start = Clock::now();
-        // A satellite without a record keeps the passes it had.
+    struct Found {
+        Date start;
         std::vector<std::shared_ptr<Satellite>> computed;
-        for (const auto& entry : all) {
-            if (entry->bodyKind != BodyKind::sgp4 || entry->satrec) {
-                computed.push_back(entry);
-            }
-        }
         std::vector<std::vector<PredictedPass>> results;
-        try {
-            results = findPassesForSatellites(computed, start, site.lat, site.lon, site.alt,
-                                              kPassHoursAhead, kPassMinElevation, threads, proceed);
-        } catch (...) {
-            // Out of memory or threads: nothing found this time; the passes
-            // found before stay, and the status line says why.
-            const std::string reason = platform::describeFailure(std::current_exception());
-            platform::postToMain([weak, request, reason]() {
-                if (const auto self = weak.lock()) {
-                    self->failPassComputation(request, reason);
+        bool ran = false; // false when out of date before it began
+    };
+    platform::runInBackground<Found>(
+        weak,
+        [weak, all, site, stop, proceed = std::move(proceed), threads]() {
+            Found found;
+            if (weak.expired() || stop->load()) {
+                // Gone, or out of date before it began: the main thread
+                // still hears that it ended, so the newest request gets
+                // its run.
+                return found;
+            }
+            found.ran = true;
+            found.start = Clock::now();
+            // A satellite without a record keeps the passes it had.
+            for (const auto& entry : all) {
+                if (entry->bodyKind != BodyKind::sgp4 || entry->satrec) {
+                    found.computed.push_back(entry);
                 }
-            });
-            return;
-        }
-        platform::postToMain([weak, request, site, start, all, computed = std::move(computed),
-                              results = std::move(results)]() mutable {
-            if (const auto self = weak.lock()) {
-                self->finishPassComputation(request, site, start, computed, std::move(results), all);
+            }
+            found.results = findPassesForSatellites(found.computed, found.start, site.lat, site.lon, site.alt,
+                                                    kPassHoursAhead, kPassMinElevation, threads, proceed);
+            return found;
+        },
+        [weak, request, site, all](platform::Outcome<Found> found) {
+            const auto self = weak.lock();
+            if (!found.value) {
+                // Out of memory or threads: nothing found this time; the
+                // passes found before stay, and the status line says why.
+                self->failPassComputation(request, std::string(platform::failureText(found.failure)));
+            } else if (!found.value->ran) {
+                self->finishPassComputation(request, {}, Date(), {}, {}, {});
+            } else {
+                self->finishPassComputation(request, site, found.value->start, found.value->computed,
+                                            std::move(found.value->results), all);
             }
         });
-    }, platform::Lane::work, [weak, request](const std::string& reason) {
-        // The job itself gave out before it could hand anything over.
-        if (const auto self = weak.lock()) {
-            self->failPassComputation(request, reason);
-        }
-    });
 }
 
 void AppState::failPassComputation(std::uint64_t request, const std::string& reason)

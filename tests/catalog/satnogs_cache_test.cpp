@@ -225,11 +225,11 @@ std::string realisticAnswer()
            "]";
 }
 
-// Memory that runs out anywhere between the hand-over of the answer and the
-// end of its completion (the answer's reading, the save of the list, the
+// Memory that runs out anywhere between the end of the transfer and the end
+// of its completion (the answer's reading, the save of the list, the
 // reading of the cached list it falls back on), one allocation after
 // another, still ends the fetch exactly once: with what it would have given,
-// or with nothing. The files stay whole, no download stays counted as under
+// with the cached list when the download itself failed, or with nothing. The files stay whole, no download stays counted as under
 // way, and the next fetch goes through.
 TEST_F(SatNOGSCacheTest, RunningOutOfMemoryAnywhereAfterTheAnswerStillEndsTheFetchOnce)
 {
@@ -270,6 +270,10 @@ TEST_F(SatNOGSCacheTest, RunningOutOfMemoryAnywhereAfterTheAnswerStillEndsTheFet
         ASSERT_EQ(expected.size(), c.answer == "[]" ? 3u : 5u);
         const auto listLeft = Files::readFile(SatNOGSCache::cacheFile(id));
         ASSERT_TRUE(listLeft);
+        writeFiles(id, cachedList, staleStamp);
+        server_.setResponse(target(id), 200, "[]");
+        const auto cachedSummary = summary(fetch(id).list);
+        server_.setResponse(target(id), 200, c.answer);
 
         int runsThatRanOut = 0;
         for (long allowed = 0;; ++allowed) {
@@ -300,8 +304,12 @@ TEST_F(SatNOGSCacheTest, RunningOutOfMemoryAnywhereAfterTheAnswerStillEndsTheFet
             {
                 std::lock_guard lock(outcome->mutex);
                 EXPECT_EQ(outcome->calls, 1);
-                if (!outcome->list.empty() || !ranOut) {
+                // A download that ran out on its own way is a failed one:
+                // the cached list stands in.
+                if (!ranOut) {
                     EXPECT_EQ(summary(outcome->list), expected);
+                } else if (!outcome->list.empty() && summary(outcome->list) != expected) {
+                    EXPECT_EQ(summary(outcome->list), cachedSummary);
                 }
             }
             // Each file is the old one or the new one, whole, and nothing else is left.

@@ -174,7 +174,7 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return outcome->arrived(); }));
         test::spinFor(std::chrono::milliseconds(20));
         EXPECT_EQ(outcome->calls, 1);
-        EXPECT_FALSE(outcome->onCallerThread);
+        EXPECT_TRUE(outcome->onCallerThread) << "answers come on the main thread";
         return outcome->value.value_or(std::vector<Transmitter>{});
     }
 
@@ -240,8 +240,8 @@ TEST_F(SatNOGSFetchServerTest, UnformableAddressCompletesAtOnceOnTheCallersThrea
 }
 
 // An address that parses but cannot be fetched (here a relative one) is
-// made; the request then fails and completes on the callback thread.
-TEST_F(SatNOGSFetchServerTest, ParseableButUnfetchableAddressFailsOnTheCallbackThread)
+// made; the request then fails and completes later, on the main thread.
+TEST_F(SatNOGSFetchServerTest, ParseableButUnfetchableAddressFailsLaterOnTheMainThread)
 {
     SatNOGSFetch::setHost("nohost");
     auto outcome = std::make_shared<Outcome<std::vector<Transmitter>>>();
@@ -249,7 +249,7 @@ TEST_F(SatNOGSFetchServerTest, ParseableButUnfetchableAddressFailsOnTheCallbackT
     ASSERT_TRUE(test::waitUntil([&] { return outcome->arrived(); }));
     std::lock_guard lock(outcome->mutex);
     EXPECT_EQ(outcome->calls, 1);
-    EXPECT_FALSE(outcome->onCallerThread);
+    EXPECT_TRUE(outcome->onCallerThread);
     EXPECT_TRUE(outcome->value->empty());
 }
 

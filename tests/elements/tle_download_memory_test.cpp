@@ -85,8 +85,8 @@ std::vector<std::string> namesOf(std::vector<TLEData> sets)
     return names;
 }
 
-// A download's completion runs out of memory at each of its allocations in
-// turn, from the hand-over of the answer to its end (the first allocation,
+// A download runs out of memory at each allocation of its way in turn, from
+// the end of the transfer to the loads' completions (the first allocation,
 // then the second, ... until a run needs no failure), with a second load
 // waiting on the same download. Every load still ends, once, on the main
 // thread, with the new sets or with "out of memory"; the cached copy is the
@@ -164,7 +164,13 @@ TEST_F(TLEDownloadMemoryTest, EveryLoadWaitingOnADownloadEndsWhateverRunsOutOnIt
                     EXPECT_FALSE(outcome.downloaded);
                 } else {
                     EXPECT_TRUE(outcome.downloaded || outcome.notStored);
-                    EXPECT_EQ(namesOf(end->load->sets), newNames);
+                    // A load that ran out merging brings no sets at all
+                    // (the catalogue shown stays), never a part of them.
+                    if (end->load->setsChanged) {
+                        EXPECT_EQ(namesOf(end->load->sets), newNames);
+                    } else {
+                        EXPECT_TRUE(end->load->sets.empty());
+                    }
                 }
             }
 

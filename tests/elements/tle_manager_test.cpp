@@ -50,8 +50,7 @@ protected:
     void TearDown() override
     {
         Clock::clearFixed();
-        TLEManager::failNextAnswerReadings(0);
-        TLEManager::failNextAnswersTakenIn(0);
+        platform::failNextBackgroundJobs(platform::Lane::work, 0);
         platform::Http::setBodyLimit(0);
         TLEManager::setServiceBaseURL("");
         platform::SettingsStore::setStandardPath({});
@@ -608,59 +607,18 @@ TEST_F(TLEManagerTest, DownloadFailuresTellTheirTrueReasons)
     platform::Http::setBodyLimit(0);
 }
 
-// An answer whose reading runs out of memory after the transfer has handed
-// it over still ends its download: every load waiting on it hears why, the
-// last good copy stands in and stays as it was on disk, and the next load
-// downloads afresh.
-TEST_F(TLEManagerTest, AnAnswerWhoseReadingRunsOutOfMemoryStillEndsItsDownload)
-{
-    const std::string cachedBody = "[" + ommJson("CACHED", 100, "2024-01-01T00:00:00") + "]";
-    writeCache("amateur", cachedBody, 25 * 3600);
-    const auto stampBefore = Files::readFile(TLEManager::timestampFile("amateur"));
-    server_.setResponse(groupTarget("amateur"), 200, "[" + ommJson("NEW", 100, "2024-02-29T00:00:00") + "]");
-    server_.hold(groupTarget("amateur"));
-    TLEManager::failNextAnswerReadings(1);
-
-    std::optional<TLEManager::CategoriesLoad> first;
-    std::optional<TLEManager::CategoriesLoad> joined;
-    TLEManager::loadCategories({"amateur"}, false, [&](TLEManager::CategoriesLoad load) { first = std::move(load); });
-    ASSERT_TRUE(test::waitUntil([&]() { return server_.heldCount(groupTarget("amateur")) == 1; }, 10s));
-    TLEManager::loadCategories({"amateur"}, true, [&](TLEManager::CategoriesLoad load) { joined = std::move(load); });
-    server_.release(groupTarget("amateur"));
-    ASSERT_TRUE(test::waitUntil([&]() { return first.has_value() && joined.has_value(); }, 20s));
-    EXPECT_EQ(server_.requestCount(groupTarget("amateur")), 1);
-    for (const auto* load : {&*first, &*joined}) {
-        ASSERT_EQ(load->outcomes.size(), 1u);
-        EXPECT_EQ(load->outcomes[0].failure, std::string("out of memory"));
-        EXPECT_FALSE(load->outcomes[0].downloaded);
-        EXPECT_TRUE(load->outcomes[0].usingCachedCopy);
-        ASSERT_EQ(load->sets.size(), 1u);
-        EXPECT_EQ(load->sets[0].name, "CACHED");
-    }
-    EXPECT_EQ(Files::readFile(TLEManager::cacheFile("amateur")), cachedBody);
-    EXPECT_EQ(Files::readFile(TLEManager::timestampFile("amateur")), stampBefore);
-
-    std::optional<TLEManager::CategoriesLoad> next;
-    TLEManager::loadCategories({"amateur"}, false, [&](TLEManager::CategoriesLoad load) { next = std::move(load); });
-    ASSERT_TRUE(test::waitUntil([&]() { return next.has_value(); }, 20s));
-    EXPECT_EQ(server_.requestCount(groupTarget("amateur")), 2);
-    ASSERT_EQ(next->outcomes.size(), 1u);
-    EXPECT_TRUE(next->outcomes[0].downloaded);
-    ASSERT_EQ(next->sets.size(), 1u);
-    EXPECT_EQ(next->sets[0].name, "NEW");
-}
-
-// A load that runs out of memory taking a download's answer in (merging a
-// large answer) still ends, without sets, and the category says why. The
-// download itself has ended and stored its answer, which the next load
-// reads from the cache.
-TEST_F(TLEManagerTest, ALoadThatRunsOutTakingAnAnswerInStillEndsAndSaysWhy)
+// A load whose own job runs out of memory (reading its caches) still ends,
+// without sets, and the category says why. The download it set going ends
+// all the same and stores its answer, which the next load reads from the
+// cache.
+TEST_F(TLEManagerTest, ALoadThatRunsOutOfMemoryStillEndsAndSaysWhy)
 {
     server_.setResponse(groupTarget("amateur"), 200, "[" + ommJson("NEW", 100, "2024-02-29T00:00:00") + "]");
-    TLEManager::failNextAnswersTakenIn(1);
+    platform::failNextBackgroundJobs(platform::Lane::work, 1);
     std::optional<TLEManager::CategoriesLoad> load;
-    TLEManager::loadCategories({"amateur"}, false, [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
+    TLEManager::loadCategories({"amateur"}, true, [&](TLEManager::CategoriesLoad result) { load = std::move(result); });
     ASSERT_TRUE(test::waitUntil([&]() { return load.has_value(); }, 20s));
+    ASSERT_TRUE(test::waitUntil([&]() { return !TLEManager::isCacheStale("amateur"); }, 20s));
     EXPECT_FALSE(load->setsChanged);
     EXPECT_TRUE(load->sets.empty());
     ASSERT_EQ(load->outcomes.size(), 1u);

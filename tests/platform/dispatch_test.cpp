@@ -102,20 +102,30 @@ TEST(BackgroundPools, AFailingJobIsToldNotFatal)
         {"threads",
          [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
          "out of threads"},
-        {"other", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+        {"other", [] { throw std::runtime_error("disk on fire"); }, "failed"},
     };
     for (const auto& c : cases) {
         for (const Lane lane : {Lane::work, Lane::drawing}) {
             SCOPED_TRACE(std::string(c.label) + (lane == Lane::work ? " work" : " drawing"));
             std::string told;
             bool onMain = false;
-            runInBackground(c.job, lane, [&](const std::string& reason) {
-                told = reason;
-                onMain = isMainThread();
-            });
-            ASSERT_TRUE(test::waitUntil([&] { return !told.empty(); }, std::chrono::seconds(20)));
+            int calls = 0;
+            runInBackground<Done>(
+                Owner{},
+                [job = c.job] {
+                    job();
+                    return Done{};
+                },
+                [&](Outcome<Done> outcome) {
+                    ++calls;
+                    told = failureText(outcome.failure);
+                    onMain = isMainThread();
+                },
+                lane);
+            ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }, std::chrono::seconds(20)));
             EXPECT_EQ(told, c.told);
             EXPECT_TRUE(onMain);
+            EXPECT_EQ(calls, 1);
 
             // Without an owner to tell it only reaches the error output.
             runInBackground(c.job, lane);

@@ -74,7 +74,7 @@ HttpResult finish(const std::shared_ptr<Outcome>& outcome)
     EXPECT_TRUE(test::waitUntil([&]() { return outcome->calls.load() >= 1; }, 10s));
     test::spinFor(150ms);
     EXPECT_EQ(outcome->calls.load(), 1) << "completion runs exactly once";
-    EXPECT_EQ(outcome->callsOnMain.load(), 0) << "completion runs off the main thread";
+    EXPECT_EQ(outcome->callsOnMain.load(), 1) << "completion runs on the main thread";
     std::lock_guard lock(outcome->mutex);
     return outcome->results.empty() ? HttpResult{} : outcome->results.front();
 }
@@ -218,6 +218,9 @@ TEST(HttpTest, StallEndsATransferButASlowSteadyBodyArrivesWhole)
     Http::get(
         server.url("/endless"),
         [outcome](HttpResult r) {
+            if (isMainThread()) {
+                ++outcome->callsOnMain;
+            }
             std::lock_guard lock(outcome->mutex);
             outcome->results.push_back(std::move(r));
             ++outcome->calls;
@@ -432,10 +435,15 @@ void startEndlessTransferInTheChild()
         GTEST_SKIP();
     }
     test::leaveTransfersToTheEnd();
-    Http::get(url.toStdString(), [](HttpResult result) {
-        std::printf("completion: %s\n", result.error.value_or("none").c_str());
-        std::fflush(stdout);
-    });
+    // Told in the answer's reading: no main loop runs by then.
+    Http::get<int>(
+        url.toStdString(), Owner{},
+        [](HttpResult result) {
+            std::printf("completion: %s\n", result.error.value_or("none").c_str());
+            std::fflush(stdout);
+            return 0;
+        },
+        [](platform::Outcome<int>) {});
     ASSERT_TRUE(test::waitUntil([] { return Http::inFlight() == 1; }));
     test::spinFor(50ms); // most often the body is flowing by now
 }
@@ -779,7 +787,13 @@ TEST(HttpTest, ALargeBodyArrivesWhileTheMainThreadIsBusy)
 
     std::promise<HttpResult> answer;
     auto arrived = answer.get_future();
-    Http::get(url, [&answer](HttpResult result) { answer.set_value(std::move(result)); });
+    Http::get<int>(
+        url, Owner{},
+        [&answer](HttpResult result) {
+            answer.set_value(std::move(result));
+            return 0;
+        },
+        [](platform::Outcome<int>) {});
     ASSERT_EQ(arrived.wait_for(20s), std::future_status::ready) << "the download waited for the main thread";
     const HttpResult result = arrived.get();
     EXPECT_EQ(result.error, std::nullopt);

@@ -5,27 +5,84 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/http.h"
+#include <cerrno>
+
+#include "platform/completion.h"
+
+// The allocator every allocation ends in: the sanitizer's, when one is
+// built in (its interceptors keep their own names beside the plain ones),
+// or the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" void* __interceptor_malloc(std::size_t size);
+extern "C" void* __interceptor_calloc(std::size_t count, std::size_t size);
+extern "C" void* __interceptor_realloc(void* memory, std::size_t size);
+#define ZELVANE_REAL_MALLOC __interceptor_malloc
+#define ZELVANE_REAL_CALLOC __interceptor_calloc
+#define ZELVANE_REAL_REALLOC __interceptor_realloc
+#else
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* memory, std::size_t size);
+#define ZELVANE_REAL_MALLOC __libc_malloc
+#define ZELVANE_REAL_CALLOC __libc_calloc
+#define ZELVANE_REAL_REALLOC __libc_realloc
+#endif
 
 namespace {
 
 thread_local long allocationsLeft = -1; // below zero: no limit
 thread_local bool allocationRefused = false;
 
-void* allocate(std::size_t size, std::size_t alignment) noexcept
+// The one allocation that fails on a request's way: counted on every thread
+// while it runs a step of the way, from the way's first step on, since the
+// way goes from thread to thread.
+std::atomic<long> wayLimit{-1}; // below zero: none
+std::atomic<zelvane::platform::Step> wayStartsAt{zelvane::platform::Step::TransferEnds};
+std::atomic<bool> wayStarted{false};
+std::atomic<long> wayLeft{0};
+std::atomic<int> transfersEnded{0};
+std::atomic<int> refusedOnTheWay{0};
+thread_local int onTheWay = 0;
+// Each limit is a generation of its own: a step it saw begin and not end
+// (the limit went first) counts for nothing under the next one.
+std::atomic<int> wayGeneration{0};
+thread_local int myGeneration = 0;
+
+void catchUp() noexcept
+{
+    if (myGeneration != wayGeneration.load()) {
+        myGeneration = wayGeneration.load();
+        onTheWay = 0;
+    }
+}
+
+// False when this allocation is to fail.
+bool mayAllocate() noexcept
 {
     if (allocationsLeft == 0) {
         allocationRefused = true;
-        return nullptr;
+        return false;
     }
     if (allocationsLeft > 0) {
         --allocationsLeft;
+    }
+    if (onTheWay > 0 && myGeneration == wayGeneration.load() && wayLeft.fetch_sub(1) == 0) {
+        refusedOnTheWay.fetch_add(1);
+        return false;
+    }
+    return true;
+}
+
+void* allocate(std::size_t size, std::size_t alignment) noexcept
+{
+    if (!mayAllocate()) {
+        return nullptr;
     }
     if (size == 0) {
         size = 1;
     }
     if (alignment <= alignof(std::max_align_t)) {
-        return std::malloc(size);
+        return ZELVANE_REAL_MALLOC(size);
     }
     void* memory = nullptr;
     return posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
@@ -40,30 +97,58 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment)
     return memory;
 }
 
-std::atomic<long> handOverLimit{-1};
-std::atomic<int> handOvers{0};
-std::atomic<int> handOversThatRanOut{0};
-
-void observeHandOver(bool begins) noexcept
+void observeStep(zelvane::platform::Step step, bool begins) noexcept
 {
-    if (begins) {
-        const long limit = handOverLimit.load();
-        if (limit >= 0) {
-            handOvers.fetch_add(1);
-            allocationRefused = false;
-            allocationsLeft = limit;
+    if (wayLimit.load() < 0) {
+        return;
+    }
+    catchUp();
+    if (!begins) {
+        if (onTheWay > 0) {
+            --onTheWay;
         }
         return;
     }
-    if (allocationsLeft >= 0) {
-        allocationsLeft = -1;
-        if (allocationRefused) {
-            handOversThatRanOut.fetch_add(1);
-        }
+    if (step == zelvane::platform::Step::TransferEnds) {
+        transfersEnded.fetch_add(1);
+    }
+    if (step == wayStartsAt.load() && !wayStarted.exchange(true)) {
+        wayLeft = wayLimit.load();
+    }
+    if (wayStarted.load()) {
+        ++onTheWay;
     }
 }
 
 } // namespace
+
+// Memory that C code and Qt take runs out the same way.
+extern "C" {
+void* malloc(std::size_t size) noexcept
+{
+    if (!mayAllocate()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return ZELVANE_REAL_MALLOC(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    if (!mayAllocate()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return ZELVANE_REAL_CALLOC(count, size);
+}
+void* realloc(void* memory, std::size_t size) noexcept
+{
+    if (size != 0 && !mayAllocate()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return ZELVANE_REAL_REALLOC(memory, size);
+}
+}
 
 void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
@@ -103,21 +188,26 @@ namespace zelvane::test {
 AllocationLimit::AllocationLimit(long count) { allocationsLeft = count; }
 AllocationLimit::~AllocationLimit() { allocationsLeft = -1; }
 
-HandOverAllocationLimit::HandOverAllocationLimit(long count)
+HandOverAllocationLimit::HandOverAllocationLimit(long count, platform::Step from)
 {
-    ::handOvers = 0;
-    ::handOversThatRanOut = 0;
-    handOverLimit = count;
-    platform::Http::observeHandOvers(&observeHandOver);
+    wayStartsAt = from;
+    ::transfersEnded = 0;
+    ::refusedOnTheWay = 0;
+    ::wayStarted = false;
+    ::wayGeneration.fetch_add(1);
+    wayLimit = count;
+    platform::observeSteps(&observeStep);
 }
 
 HandOverAllocationLimit::~HandOverAllocationLimit()
 {
-    handOverLimit = -1;
-    platform::Http::observeHandOvers(nullptr);
+    platform::observeSteps(nullptr);
+    wayLimit = -1;
+    ::wayStarted = false;
+    ::wayGeneration.fetch_add(1);
 }
 
-int HandOverAllocationLimit::handOvers() const { return ::handOvers.load(); }
-int HandOverAllocationLimit::handOversThatRanOut() const { return ::handOversThatRanOut.load(); }
+int HandOverAllocationLimit::handOvers() const { return ::transfersEnded.load(); }
+int HandOverAllocationLimit::handOversThatRanOut() const { return ::refusedOnTheWay.load() > 0 ? 1 : 0; }
 
 } // namespace zelvane::test

@@ -1,11 +1,14 @@
 #pragma once
 
 // A test program that links allocation_limit.cpp routes every allocation
-// through functions that can let memory run out on one thread after a given
-// number of allocations, and stay out, as when the system has nothing more
-// to give. (A sanitizer's allocator ends the program rather than throw, and
-// a limit on the address space does not work under it.) Without a limit
-// they are plain malloc and free, which the sanitizers still watch.
+// (operator new, malloc, calloc, realloc) through functions that can let
+// memory run out after a given number of allocations, and stay out, as
+// when the system has nothing more to give. (A sanitizer's allocator ends
+// the program rather than throw, and a limit on the address space does not
+// work under it.) Without a limit they are the plain allocator, which the
+// sanitizers still watch.
+
+#include "platform/completion.h"
 
 namespace zelvane::test {
 
@@ -18,18 +21,21 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
-// From now on, every HTTP answer is handed to its completion with `count`
-// allocations left on the thread that runs it, until the completion ends;
-// below zero, without a limit. Counts the hand-overs that ran out.
+// From the moment a transfer's reply emits its end on the network thread
+// (or the first step of the kind given begins), every step of a request's
+// way (the reply's end and its deletion, the answer's reading and every
+// background job, every completion on the main thread) counts its
+// allocations, operator new and malloc alike, and the one after the first
+// `count` fails, until this goes; below zero, none fails.
 class HandOverAllocationLimit {
 public:
-    explicit HandOverAllocationLimit(long count);
+    explicit HandOverAllocationLimit(long count, platform::Step from = platform::Step::TransferEnds);
     ~HandOverAllocationLimit();
     HandOverAllocationLimit(const HandOverAllocationLimit&) = delete;
     HandOverAllocationLimit& operator=(const HandOverAllocationLimit&) = delete;
 
-    // Hand-overs that began under this limit, and those in which an
-    // allocation was refused.
+    // Transfers that ended under this limit; 1 when an allocation on the
+    // way was refused, 0 otherwise.
     int handOvers() const;
     int handOversThatRanOut() const;
 };

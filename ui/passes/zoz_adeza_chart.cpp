@@ -316,43 +316,45 @@ void ZozAdezaChart::startBackgroundDrawing()
     auto job = std::make_shared<Job>();
     running_ = job;
     const QPointer<ZozAdezaChart> chart(this);
-    platform::runInBackground([job, shared = scene_, widths = nameWidths_, hook = backgroundHook_, chart] {
-        // However the drawing ends (memory may run out half-way), a chart
-        // being closed must not wait for it any longer.
-        struct Finish {
-            Job& job;
-            ~Finish()
-            {
-                std::lock_guard lock(job.mutex);
-                job.finished = true;
-                job.ended.notify_all();
-            }
-        };
-        std::optional<timeline::DrawnLayer> drawn;
-        {
+    using Drawn = std::optional<timeline::DrawnLayer>;
+    platform::runInBackground<Drawn>(
+        platform::Owner{},
+        [job, shared = scene_, widths = nameWidths_, hook = backgroundHook_]() -> Drawn {
+            // However the drawing ends (memory may run out half-way), a
+            // chart being closed must not wait for it any longer.
+            struct Finish {
+                Job& job;
+                ~Finish()
+                {
+                    std::lock_guard lock(job.mutex);
+                    job.finished = true;
+                    job.ended.notify_all();
+                }
+            };
             const Finish finish{*job};
             {
                 std::lock_guard lock(job->mutex);
                 if (job->cancelled.load()) {
-                    return;
+                    return std::nullopt;
                 }
                 job->started = true;
             }
             if (hook) {
                 hook(job->cancelled);
             }
-            drawn = timeline::drawLayer(*shared, *widths, job->cancelled);
-        }
-        platform::postToMain([chart, job, drawn = std::move(*drawn)]() mutable {
-            if (chart) {
-                chart->backgroundDrawingEnded(job, std::move(drawn));
+            return timeline::drawLayer(*shared, *widths, job->cancelled);
+        },
+        [chart, job](platform::Outcome<Drawn> drawn) {
+            if (!chart) {
+                return;
             }
-        });
-    }, platform::Lane::drawing, [chart, job](const std::string&) {
-        if (chart) {
-            chart->backgroundDrawingFailed(job);
-        }
-    });
+            if (!drawn.value) {
+                chart->backgroundDrawingFailed(job);
+            } else if (*drawn.value) {
+                chart->backgroundDrawingEnded(job, std::move(**drawn.value));
+            }
+        },
+        platform::Lane::drawing);
 }
 
 void ZozAdezaChart::backgroundDrawingFailed(const std::shared_ptr<Job>& job)

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/completion.h"
 #include "state/app_state.h"
 
 namespace zelvane {
@@ -48,15 +49,7 @@ void ZelvaneApplication::tell(const char* reason, bool outOfMemory) noexcept
             // A handler of another thread's event loop (the network
             // thread's): the status line and the note's timer live on the
             // main thread, so the note is shown there.
-            QMetaObject::invokeMethod(
-                this,
-                [this, note = std::move(note)]() mutable {
-                    try {
-                        showNote(std::move(note));
-                    } catch (...) {
-                    }
-                },
-                Qt::QueuedConnection);
+            platform::postToMain([this, note = std::move(note)]() mutable { showNote(std::move(note)); });
             return;
         }
         showNote(std::move(note));
