@@ -283,6 +283,30 @@ bool goesDirect(const QUrl& url)
     return proxies.isEmpty() || proxies.front().type() == QNetworkProxy::NoProxy;
 }
 
+std::optional<QByteArray> proxyAuthorization(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("http")) {
+        return std::nullopt;
+    }
+    // The proxy Qt will go through: the first that takes plain requests,
+    // unless one that only tunnels comes before it.
+    for (const QNetworkProxy& proxy : proxiesFor(QNetworkProxyQuery(url))) {
+        const bool takesPlainRequests =
+            (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy) &&
+            (proxy.capabilities() & QNetworkProxy::CachingCapability);
+        if (takesPlainRequests) {
+            if (proxy.user().isEmpty()) {
+                return std::nullopt;
+            }
+            return "Basic " + (proxy.user() + u':' + proxy.password()).toUtf8().toBase64();
+        }
+        if (proxy.isTransparentProxy()) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 QList<QNetworkProxy> ProxyChoice::queryProxy(const QNetworkProxyQuery& query) { return proxiesFor(query); }
 
 } // namespace zelvane::platform
