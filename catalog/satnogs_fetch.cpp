@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <span>
 
+#include "base/numeric_text.h"
 #include "platform/http.h"
 #include "platform/json_records.h"
 
@@ -158,10 +160,18 @@ std::optional<SatNOGSTransmitter> SatNOGSTransmitter::fromJson(const nlohmann::j
             member.kind = JsonMember::Kind::unsignedInteger;
             member.unsignedValue = it->get<std::uint64_t>();
             break;
-        case Json::value_t::number_float:
+        case Json::value_t::number_float: {
             member.kind = JsonMember::Kind::fraction;
             member.fractionValue = it->get<double>();
+            // The document kept only the double, whose -2^63 may have been
+            // written as an integer below the range: that one is refused.
+            const auto whole = truncateToInt64(member.fractionValue);
+            if (whole && *whole != std::numeric_limits<std::int64_t>::min() &&
+                static_cast<double>(*whole) == member.fractionValue) {
+                member.fractionWhole = whole;
+            }
             break;
+        }
         default: member.kind = JsonMember::Kind::other; break;
         }
     }

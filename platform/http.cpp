@@ -456,6 +456,19 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // A proxy's own credentials, from its variable, go to it alone. Qt
+    // answers a plain http proxy's challenge only with credentials reuse
+    // on, and then also keeps the proxy's credentials under the address
+    // asked for and hands them to that host when it challenges in the
+    // proxy's realm. So reuse stays off, and a plain http request through
+    // a proxy with a user carries the proxy's credentials from the start;
+    // as a redirect carries the request's headers along, such a request
+    // follows redirects only within its origin, which the same proxy
+    // serves.
+    if (const auto authorization = proxyAuthorization(url)) {
+        request.setRawHeader("Proxy-Authorization", *authorization);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
     // We unpack compressed answers ourselves, as they arrive: Qt would
     // unpack a whole received piece at once, and a small piece of a
     // compressed answer can unpack to gigabytes before any bound of ours is

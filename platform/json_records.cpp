@@ -1,11 +1,10 @@
 #include "platform/json_records.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "base/numeric_text.h"
 
 namespace zelvane::platform {
 
@@ -33,14 +32,8 @@ std::optional<std::int64_t> JsonMember::wholeNumber() const
             return static_cast<std::int64_t>(unsignedValue);
         }
         return std::nullopt;
-    case Kind::fraction: {
-        // A true fraction is no whole number, nor is one beyond the range.
-        const auto whole = truncateToInt64(fractionValue);
-        if (whole && static_cast<double>(*whole) == fractionValue) {
-            return whole;
-        }
-        return std::nullopt;
-    }
+    case Kind::fraction:
+        return fractionWhole;
     default:
         return std::nullopt;
     }
@@ -55,6 +48,86 @@ namespace {
 
 using Json = nlohmann::json;
 using Kind = JsonMember::Kind;
+
+// The whole number within the signed 64-bit range that a JSON number's
+// text writes, however it is written (25544.0, 2.5544e4, 255440e-1);
+// absent for a true fraction and for anything beyond the range. Decided on
+// the digits themselves: the parser gives an integer beyond 64 bits, or a
+// number with a fraction or exponent, as a double, and near ±2^63 a double
+// no longer tells one integer from its neighbours (-9223372036854775809
+// reads as -2^63).
+std::optional<std::int64_t> wholeNumberWritten(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    const std::size_t exponentAt = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, exponentAt);
+    // The parser writes the point as the C locale's, which need not be '.'.
+    const std::size_t pointAt = mantissa.find_first_not_of("0123456789");
+    const std::string_view whole = mantissa.substr(0, pointAt);
+    const std::string_view fraction =
+        pointAt == std::string_view::npos ? std::string_view() : mantissa.substr(pointAt + 1);
+
+    // The exponent, held within bounds that no digit count reaches.
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    std::int64_t exponent = 0;
+    if (exponentAt != std::string_view::npos) {
+        std::string_view digits = text.substr(exponentAt + 1);
+        const bool below = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            digits.remove_prefix(1);
+        }
+        for (const char c : digits) {
+            exponent = std::min(exponent * 10 + (c - '0'), kFar);
+        }
+        if (below) {
+            exponent = -exponent;
+        }
+    }
+
+    // The digits of whole and fraction as one row, the point standing
+    // before digit `point` of it once the exponent has moved it.
+    const auto digitAt = [&](std::int64_t i) {
+        const auto n = static_cast<std::int64_t>(whole.size());
+        return i < n ? whole[static_cast<std::size_t>(i)] : fraction[static_cast<std::size_t>(i - n)];
+    };
+    const auto count = static_cast<std::int64_t>(whole.size() + fraction.size());
+    const std::int64_t point = static_cast<std::int64_t>(whole.size()) + exponent;
+    std::int64_t first = 0;
+    while (first < count && digitAt(first) == '0') {
+        ++first;
+    }
+    if (first == count) {
+        return 0;
+    }
+    std::int64_t last = count - 1;
+    while (digitAt(last) == '0') {
+        --last;
+    }
+    // A nonzero digit after the point is a fraction; more than 19 digits
+    // before it reach 10^19, beyond 2^63.
+    if (last >= point || point - first > 19) {
+        return std::nullopt;
+    }
+    std::uint64_t magnitude = 0;
+    for (std::int64_t i = first; i < point; ++i) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(i < count ? digitAt(i) - '0' : 0);
+    }
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > kLargest + 1) {
+            return std::nullopt;
+        }
+        return magnitude == kLargest + 1 ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > kLargest) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(magnitude);
+}
 
 // The parser's listener. A false return ends the parse: the list fails.
 class RecordReader final : public nlohmann::json_sax<Json> {
@@ -108,7 +181,8 @@ public:
         return true;
     }
 
-    bool number_float(number_float_t value, const string_t&) override
+    // Also an integer beyond 64 bits: a number, but no integer in range.
+    bool number_float(number_float_t value, const string_t& text) override
     {
         JsonMember* slot = nullptr;
         if (!place(slot)) {
@@ -117,6 +191,7 @@ public:
         if (slot != nullptr) {
             slot->kind = Kind::fraction;
             slot->fractionValue = value;
+            slot->fractionWhole = wholeNumberWritten(text);
         }
         return true;
     }

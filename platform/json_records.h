@@ -19,6 +19,11 @@ struct JsonMember {
     std::int64_t signedValue = 0;
     std::uint64_t unsignedValue = 0;
     double fractionValue = 0.0;
+    // Of a fraction, the whole number within the signed 64-bit range it
+    // writes (25544.0, 2.5544e4), when it writes one. Whoever fills the
+    // member decides, on the written digits where it has them: the double
+    // alone cannot tell -9223372036854775809 from -9223372036854775808.
+    std::optional<std::int64_t> fractionWhole;
 
     // Missing, or given as null.
     bool absent() const { return kind == Kind::missing || kind == Kind::null; }

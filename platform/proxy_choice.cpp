@@ -143,20 +143,56 @@ Named proxyNamedBy(QString text)
     return {proxy, nullptr};
 }
 
-// A variable's value as the user is shown it: on one line (a line break or
-// other control character written out), a password hidden, and a value of
-// unreasonable length cut short.
-QString shown(QString text)
+// A user name that can be shown as it is: nothing in it could be (part of)
+// a password, encoded or not.
+bool isPlainUserName(QStringView name)
 {
-    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
-    const qsizetype userStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    const qsizetype at = text.lastIndexOf(u'@');
-    if (at > userStart) {
-        const qsizetype colon = text.indexOf(u':', userStart);
-        if (colon >= 0 && colon < at) {
-            text.replace(colon + 1, at - colon - 1, QStringLiteral("****"));
-        }
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'.' || c == u'_' || c == u'~';
+    });
+}
+
+// A value with any credentials in it hidden. The values shown are those no
+// proxy could be made of, whose parts cannot be trusted to be where they
+// belong (a password may hold '/', ':', "://" or '@', its '@' may be
+// percent-encoded, the scheme may be missing), so nothing here asks how
+// the value parses: what lies between the start of the authority and the
+// last '@', in whatever form, is credentials, and of it only a plain user
+// name before the first ':' is left to be seen.
+QString withoutCredentials(QString text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QRegularExpressionMatch schemeMatch = scheme.match(text);
+    const qsizetype start = schemeMatch.hasMatch() ? schemeMatch.capturedEnd() : 0;
+    // '@' written out, percent-encoded, or as a look-alike that the host
+    // name's processing would turn into one.
+    static const QRegularExpression at(QStringLiteral("@|%40|\\x{FF20}|\\x{FE6B}"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    qsizetype end = -1;
+    for (auto found = at.globalMatch(text, start); found.hasNext();) {
+        end = found.next().capturedStart();
     }
+    if (end <= start) {
+        return text;
+    }
+    const QStringView credentials = QStringView(text).sliced(start, end - start);
+    const qsizetype colon = credentials.indexOf(u':');
+    const QStringView user = colon < 0 ? credentials : credentials.first(colon);
+    if (!isPlainUserName(user)) {
+        text.replace(start, end - start, QStringLiteral("****"));
+    } else if (colon >= 0) {
+        text.replace(start + colon + 1, end - start - colon - 1, QStringLiteral("****"));
+    }
+    return text;
+}
+
+// A variable's value as the user is shown it: credentials hidden, on one
+// line (a line break or other control character written out), and a value
+// of unreasonable length cut short.
+QString shown(const QString& value)
+{
+    const QString text = withoutCredentials(value);
     constexpr qsizetype kLongest = 80;
     QString line;
     for (const QChar c : text) {
@@ -245,6 +281,30 @@ bool goesDirect(const QUrl& url)
 {
     const QList<QNetworkProxy> proxies = proxiesFor(QNetworkProxyQuery(url));
     return proxies.isEmpty() || proxies.front().type() == QNetworkProxy::NoProxy;
+}
+
+std::optional<QByteArray> proxyAuthorization(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("http")) {
+        return std::nullopt;
+    }
+    // The proxy Qt will go through: the first that takes plain requests,
+    // unless one that only tunnels comes before it.
+    for (const QNetworkProxy& proxy : proxiesFor(QNetworkProxyQuery(url))) {
+        const bool takesPlainRequests =
+            (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy) &&
+            (proxy.capabilities() & QNetworkProxy::CachingCapability);
+        if (takesPlainRequests) {
+            if (proxy.user().isEmpty()) {
+                return std::nullopt;
+            }
+            return "Basic " + (proxy.user() + u':' + proxy.password()).toUtf8().toBase64();
+        }
+        if (proxy.isTransparentProxy()) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 QList<QNetworkProxy> ProxyChoice::queryProxy(const QNetworkProxyQuery& query) { return proxiesFor(query); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
 #include <QUrl>
@@ -65,6 +66,13 @@ std::optional<std::string> unusableProxy(const QUrl& url);
 // True when a request to the address goes to its host straight, not
 // through a proxy.
 bool goesDirect(const QUrl& url);
+
+// The Proxy-Authorization value (Basic, from the proxy's own user and
+// password) that a plain http request to the address carries when it goes
+// through an HTTP proxy that has a user; absent otherwise. An https
+// request goes through the proxy's tunnel, whose set-up Qt answers for
+// itself, and what it carries reaches the host.
+std::optional<QByteArray> proxyAuthorization(const QUrl& url);
 
 // A network access manager's proxy factory that chooses by proxiesFor().
 class ProxyChoice : public QNetworkProxyFactory {

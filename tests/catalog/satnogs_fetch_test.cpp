@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -68,12 +69,47 @@ TEST(SatNOGSFetch, RecordsAreReadStrictly)
              R"({"description":"x","alive":true,"invert":0})",
              R"({"description":"x","alive":true,"norad_cat_id":25544.5})",
              R"({"description":"x","alive":true,"norad_cat_id":9223372036854775808})",
+             R"({"description":"x","alive":true,"norad_cat_id":-9223372036854775809})",
              R"({"description":"x","alive":true,"uuid":1})",
              R"([])",
          }) {
         EXPECT_FALSE(SatNOGSTransmitter::fromJson(json::parse(bad))) << bad;
     }
     EXPECT_FALSE(SatNOGSFetch::decodeAnswer(R"([{"description":"x","alive":true},{"alive":true}])"));
+
+    // A catalogue number in an answer is a whole number within the 64-bit
+    // range however it is written, below the range as above it; a
+    // frequency takes any number.
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* members;
+        std::optional<std::int64_t> noradCatId;
+    } numbers[] = {
+        {R"("norad_cat_id":24278)", 24278},
+        {R"("norad_cat_id":2.4278e4)", 24278},
+        {R"("norad_cat_id":-9223372036854775808)", least},
+        {R"("norad_cat_id":-9223372036854775808.0)", least},
+        {R"("norad_cat_id":9223372036854775807)", most},
+        {R"("norad_cat_id":9223372036854775807.0)", most},
+        {R"("norad_cat_id":-9223372036854775809)", std::nullopt},
+        {R"("norad_cat_id":-9223372036854776000)", std::nullopt},
+        {R"("norad_cat_id":-9223372036854775809.0)", std::nullopt},
+        {R"("norad_cat_id":-92233720368547758090e-1)", std::nullopt},
+        {R"("norad_cat_id":9223372036854775808)", std::nullopt},
+        {R"("norad_cat_id":18446744073709551616)", std::nullopt},
+        {R"("norad_cat_id":24278.00000000000001)", std::nullopt},
+        {R"("norad_cat_id":1e-400)", std::nullopt},
+        {R"("norad_cat_id":7,"downlink_low":-9223372036854775809)", 7},
+    };
+    for (const auto& n : numbers) {
+        const auto answer =
+            SatNOGSFetch::decodeAnswer(std::string(R"([{"description":"x","alive":true,)") + n.members + "}]");
+        ASSERT_EQ(answer.has_value(), n.noradCatId.has_value()) << n.members;
+        if (answer) {
+            EXPECT_EQ(answer->at(0).norad_cat_id, n.noradCatId) << n.members;
+        }
+    }
     EXPECT_FALSE(SatNOGSFetch::decodeAnswer(R"({"detail":"Not found."})"));
     EXPECT_FALSE(SatNOGSFetch::decodeAnswer("<html>"));
     EXPECT_TRUE(SatNOGSFetch::decodeAnswer("[]"));

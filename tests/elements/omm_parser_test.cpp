@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "elements/omm_parser.h"
 #include "elements/tle_parser.h"
@@ -189,6 +190,14 @@ TEST(OMMReaderTest, OneUndecodableRecordFailsTheWholeDocument)
         "[" + good + "," + ommRecord(R"(,"BSTAR":1e999)") + "]", // beyond a double: not JSON we can read
         "[" + good + "," + ommRecord(R"(,"INCLINATION":true)") + "]",
         "[" + good + "," + ommRecord(R"(,"NORAD_CAT_ID":9223372036854775808)") + "]",
+        "[" + good + "," + ommRecord(R"(,"NORAD_CAT_ID":18446744073709551616)") + "]",
+        // Below the range as above it, though a double rounds these to -2^63.
+        "[" + good + "," + ommRecord(R"(,"NORAD_CAT_ID":-9223372036854775809)") + "]",
+        "[" + good + "," + ommRecord(R"(,"REV_AT_EPOCH":-9223372036854776000)") + "]",
+        "[" + good + "," + ommRecord(R"(,"ELEMENT_SET_NO":-9223372036854775809.0)") + "]",
+        "[" + good + "," + ommRecord(R"(,"EPHEMERIS_TYPE":-9.223372036854775809e18)") + "]",
+        // A true fraction that a double rounds to a whole number.
+        "[" + good + "," + ommRecord(R"(,"NORAD_CAT_ID":25544.00000000000001)") + "]",
         "[" + good + "," + ommRecord(R"(,"BSTAR":1,"BSTAR":[1])") + "]", // the later of two counts
         "[" + good + ",null]",
         "[[" + good + "]]",
@@ -229,6 +238,15 @@ TEST(OMMReaderTest, MembersAreTakenFromTheRecordItself)
         {ommRecord(R"(,"NORAD_CAT_ID":"x","NORAD_CAT_ID":7)"), 7},
         {ommRecord(R"(,"NORAD_CAT_ID":-7)"), -7},
         {ommRecord(R"(,"NORAD_CAT_ID":2.5e1)"), 25},
+        {ommRecord(R"(,"NORAD_CAT_ID":2554400e-2)"), 25544},
+        {ommRecord(R"(,"NORAD_CAT_ID":-0.0)"), 0},
+        // The ends of the range, however written; a number member takes
+        // an integer beyond it.
+        {ommRecord(R"(,"NORAD_CAT_ID":-9223372036854775808)"), std::numeric_limits<std::int64_t>::min()},
+        {ommRecord(R"(,"NORAD_CAT_ID":-9.223372036854775808e18)"), std::numeric_limits<std::int64_t>::min()},
+        {ommRecord(R"(,"NORAD_CAT_ID":9223372036854775807)"), std::numeric_limits<std::int64_t>::max()},
+        {ommRecord(R"(,"NORAD_CAT_ID":9223372036854775807.0)"), std::numeric_limits<std::int64_t>::max()},
+        {ommRecord(R"(,"MEAN_MOTION_DOT":-9223372036854775809)"), 25544},
         {ommRecord(R"(,"X":{"NORAD_CAT_ID":1,"BSTAR":[{"OBJECT_NAME":2}]},"Y":[[],{}])"), 25544},
         {R"({"NORAD_CAT_ID":8,)" + ommRecord().substr(1), 25544},
     };

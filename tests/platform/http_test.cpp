@@ -29,6 +29,7 @@
 #include "platform/host_lookup.h"
 #include "platform/http.h"
 #include "platform/program_end.h"
+#include "tests/platform/authenticating_proxy.h"
 #include "tests/platform/endless_http_server.h"
 #include "tests/platform/fake_name_server.h"
 #include "tests/platform/gzip_bomb.h"
@@ -735,15 +736,11 @@ TEST(HttpProxyChild, DISABLED_AProxyThatCannotBeUsedIsNamed)
     setOnly({});
 }
 
-// A proxy variable that is set to something no proxy can be made of (a
-// scheme Qt cannot use, a port that is none, no host, a line break) fails
-// the transfer with the variable, its value and why; the transfer goes
-// neither through it nor directly to the host.
-TEST(HttpTest, AProxyThatCannotBeUsedFailsTheTransferAndIsNamed)
+// Runs one child test alone, in a network of its own where
+// far.zelvane.test is 127.0.0.1 without being this machine, and expects it
+// to pass.
+void passesInANetworkOfItsOwn(const std::string& childTest)
 {
-    if (!canMakeANetworkOfItsOwn()) {
-        GTEST_SKIP() << "cannot make a network of the child's own here";
-    }
     test::TempDir folder;
     const QString hosts = folder.path() + QStringLiteral("/hosts");
     {
@@ -757,15 +754,121 @@ TEST(HttpTest, AProxyThatCannotBeUsedFailsTheTransferAndIsNamed)
     child.start(QStringLiteral("unshare"),
                 {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"), QStringLiteral("-c"),
                  QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/hosts && exec \"$2\" "
-                                "--gtest_filter=HttpProxyChild.* --gtest_also_run_disabled_tests"),
-                 QStringLiteral("sh"), hosts, QCoreApplication::applicationFilePath()});
+                                "--gtest_filter=\"$3\" --gtest_also_run_disabled_tests"),
+                 QStringLiteral("sh"), hosts, QCoreApplication::applicationFilePath(),
+                 QString::fromStdString(childTest)});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 300s));
     const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(child.exitCode(), 0) << output << QString::fromUtf8(child.readAllStandardError()).toStdString();
-    EXPECT_NE(output.find("[       OK ] HttpProxyChild.DISABLED_AProxyThatCannotBeUsedIsNamed"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("[       OK ] " + childTest), std::string::npos) << output;
+}
+
+// A proxy variable that is set to something no proxy can be made of (a
+// scheme Qt cannot use, a port that is none, no host, a line break) fails
+// the transfer with the variable, its value and why; the transfer goes
+// neither through it nor directly to the host.
+TEST(HttpTest, AProxyThatCannotBeUsedFailsTheTransferAndIsNamed)
+{
+    if (!canMakeANetworkOfItsOwn()) {
+        GTEST_SKIP() << "cannot make a network of the child's own here";
+    }
+    passesInANetworkOfItsOwn("HttpProxyChild.DISABLED_AProxyThatCannotBeUsedIsNamed");
+}
+
+// Run alone by the test below, in a network of its own: downloads of
+// http:// addresses through a proxy that asks for credentials.
+TEST(HttpProxyChild, DISABLED_AProxyIsAnsweredWithItsOwnCredentials)
+{
+    if (qEnvironmentVariableIsEmpty("ZELVANE_TEST_PROXY_CHILD")) {
+        GTEST_SKIP();
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                             "NO_PROXY"}) {
+        qunsetenv(name);
+    }
+    test::AuthenticatingProxy proxy("zelvane", "p@ss:w0rd", "through the proxy");
+    const std::string port = proxy.port();
+    const std::string far = "http://far.zelvane.test:" + port;
+    const std::string right = "Basic " + QByteArray("zelvane:p@ss:w0rd").toBase64().toStdString();
+    // Within the origin a redirect goes through the same proxy; one to
+    // another origin, here this machine (reached directly) or https (the
+    // tunnel reaches the host), would take the credentials along.
+    proxy.redirect("/here", "/x");
+    proxy.redirect("/away", QByteArray::fromStdString("http://127.0.0.1:" + port + "/x"));
+    proxy.redirect("/secure", QByteArray::fromStdString("https://far.zelvane.test:" + port + "/x"));
+    const std::string withCredentials = "http://zelvane:p%40ss:w0rd@127.0.0.1:" + port;
+    const struct {
+        std::string proxyVariable;
+        std::string path;
+        bool through;
+    } rows[] = {
+        // Credentials the proxy refuses, or none, fail the transfer at
+        // once rather than asking again and again.
+        {"http://zelvane:wrong@127.0.0.1:" + port, "/x", false},
+        {"http://127.0.0.1:" + port, "/x", false},
+        // Its own, percent-encoded as in any address, with a scheme or
+        // without.
+        {withCredentials, "/x", true},
+        {"zelvane:p%40ss%3Aw0rd@127.0.0.1:" + port, "/x", true},
+        {withCredentials, "/here", true},
+        {withCredentials, "/away", false},
+        {withCredentials, "/secure", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.proxyVariable + " " + row.path);
+        qputenv("http_proxy", QByteArray::fromStdString(row.proxyVariable));
+        const std::size_t before = proxy.requests().size();
+        const HttpResult result = finish(startGet(far + row.path, 5s));
+        const std::vector<test::AuthenticatingProxy::Request> seen(proxy.requests().begin() + before,
+                                                                   proxy.requests().end());
+        ASSERT_FALSE(seen.empty());
+        // No asking again and again: at most two hops, each of which Qt
+        // may send once more when the connection it reused was closed.
+        std::string lines;
+        for (const auto& request : seen) {
+            lines += request.line + " [" + request.proxyAuthorization + "]\n";
+        }
+        EXPECT_LE(seen.size(), 4u) << lines;
+        for (const auto& request : seen) {
+            EXPECT_TRUE(request.line.starts_with("GET " + far + "/")) << request.line;
+            EXPECT_EQ(request.authorization, "") << "nothing for the host";
+        }
+        if (row.through) {
+            EXPECT_EQ(result.error, std::nullopt);
+            EXPECT_EQ(result.body, "through the proxy");
+            EXPECT_EQ(seen.back().line, "GET " + far + "/x HTTP/1.1");
+            EXPECT_EQ(seen.back().proxyAuthorization, right);
+        } else {
+            EXPECT_NE(result.error, std::nullopt);
+            EXPECT_NE(result.failure, HttpFailure::TimedOut);
+            EXPECT_EQ(result.body, "");
+        }
+    }
+
+    // The host's own challenge, in the proxy's realm, is answered with
+    // nothing: neither the proxy's credentials nor any others.
+    proxy.challengeAsTheHost();
+    const std::size_t before = proxy.requests().size();
+    const HttpResult challenged = finish(startGet(far + "/x", 5s));
+    EXPECT_NE(challenged.body, "through the proxy");
+    ASSERT_GT(proxy.requests().size(), before);
+    for (std::size_t i = before; i < proxy.requests().size(); ++i) {
+        EXPECT_EQ(proxy.requests()[i].authorization, "") << "nothing for the host";
+    }
+    qunsetenv("http_proxy");
+}
+
+// An http:// download through a proxy that asks for credentials gives it
+// those its variable names, and only it.
+TEST(HttpTest, AProxyIsAnsweredWithItsOwnCredentials)
+{
+    if (!canMakeANetworkOfItsOwn()) {
+        GTEST_SKIP() << "cannot make a network of the child's own here";
+    }
+    passesInANetworkOfItsOwn("HttpProxyChild.DISABLED_AProxyIsAnsweredWithItsOwnCredentials");
 }
 
 // The bytes of a download are gathered off the main thread: a large body

@@ -164,5 +164,75 @@ TEST(ProxyChoiceTest, AProxyThatCannotBeUsedIsNamed)
     }
 }
 
+// A password never reaches the told reason, whatever shape the value has:
+// without a scheme, with "://", '/', ':' or '@' in the password, '@' in odd
+// places or percent-encoded, a line break or control character inside, or
+// long enough to be cut. Every password here holds "cret".
+TEST(ProxyChoiceTest, APasswordIsNeverTold)
+{
+    const std::string longPassword = "secret" + std::string(100, 'x');
+    const std::string values[] = {
+        "user:secret@127.0.0.1:18080/x://y",
+        "user:secret@proxy.lan:99999",
+        "ftp://user:secret@proxy.lan:21",
+        "https://user:pa://secret@proxy.lan",
+        "user:pa://secret@proxy.lan:3128",
+        "user:se/cret@proxy.lan:3128",
+        "user:se?cret@proxy.lan:3128",
+        "user:se#cret@proxy.lan:3128",
+        "http://user:se@cret@proxy.lan:0",
+        "http://user:secret@@proxy.lan:0",
+        "http://us@er:secret@proxy.lan:0",
+        "http://user:se:cret@proxy.lan:0",
+        "http://:secret@proxy.lan:0",
+        "http://user:se%40cret@proxy.lan:0",
+        "http://user%3Asecret@proxy.lan:0",
+        "http://us%65r:secret@proxy.lan:0",
+        "http://user:secret%40proxy.lan",
+        "http://user:secret\uFF20proxy.lan",
+        "ftp://user:secret@proxy.lan/a@b",
+        "HTTPS://USER:secret@proxy.lan",
+        "//user:secret@proxy.lan:0",
+        "http:user:secret@proxy.lan:0",
+        "http://\u00fcser:secret@proxy.lan:0",
+        "socks5://user:secret@[fd00::1]:port",
+        "socks5h://user:secret@proxy.lan\n:1080",
+        "http://user:se\ncret@proxy.lan",
+        "http://user:se\x01" "cret@proxy.lan",
+        "http://user:" + longPassword + "@proxy.lan:0",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        const EnvironmentProxy chosen = environmentProxy(QUrl(QStringLiteral("http://example.net/x")),
+                                                         [&value](const char* name) {
+                                                             return std::string(name) == "http_proxy"
+                                                                        ? std::optional(value)
+                                                                        : std::nullopt;
+                                                         });
+        ASSERT_TRUE(chosen.unusable.has_value());
+        const std::string& told = *chosen.unusable;
+        EXPECT_TRUE(told.starts_with("http_proxy \u201c")) << told;
+        EXPECT_NE(told.find("\u201d cannot be used: "), std::string::npos) << told;
+        EXPECT_EQ(told.find("cret"), std::string::npos) << told;
+    }
+
+    // What is not the password stays to be seen.
+    const auto toldFor = [](const std::string& value) {
+        return environmentProxy(QUrl(QStringLiteral("http://example.net/")), [&value](const char* name) {
+                   return std::string(name) == "http_proxy" ? std::optional(value) : std::nullopt;
+               })
+            .unusable.value_or("usable");
+    };
+    EXPECT_EQ(toldFor("user:secret@127.0.0.1:18080/x://y"),
+              "http_proxy \u201cuser:****@127.0.0.1:18080/x://y\u201d cannot be used: only http, socks5 and "
+              "socks5h proxies are supported");
+    EXPECT_EQ(toldFor("http://us%65r:secret@proxy.lan:0"),
+              "http_proxy \u201chttp://****@proxy.lan:0\u201d cannot be used: its port is not a number from 1 "
+              "to 65535");
+    EXPECT_EQ(toldFor("http://user@proxy.lan:0"),
+              "http_proxy \u201chttp://user@proxy.lan:0\u201d cannot be used: its port is not a number from 1 "
+              "to 65535");
+}
+
 } // namespace
 } // namespace zelvane::platform
