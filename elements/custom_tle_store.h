@@ -55,7 +55,8 @@ ImportResult importFromText(std::string_view text);
 
 // The element sets of a JSON import document, or absent when the text is
 // not JSON of an accepted shape (an object, or an array of objects); the
-// number of objects it held goes to `objectCount` when given.
+// number of objects it held goes to `objectCount` when given. Read object
+// by object: memory that runs out only throws std::bad_alloc.
 std::optional<std::vector<TLEData>> parseJSON(std::string_view text, std::size_t* objectCount = nullptr);
 
 } // namespace CustomTLEStore
