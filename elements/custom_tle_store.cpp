@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -242,7 +243,9 @@ std::optional<std::vector<TLEData>> parseJSON(std::string_view text, std::size_t
     return sets;
 }
 
-ImportResult importFromText(std::string_view text)
+namespace {
+
+ImportResult importOrThrow(std::string_view text)
 {
     // Editors on some systems start a UTF-8 file with a byte-order mark;
     // it is not part of the text (it would fail JSON and become an
@@ -280,6 +283,21 @@ ImportResult importFromText(std::string_view text)
         return {0, saveFailedMessage};
     }
     return {count, std::nullopt, static_cast<int>(offered > sets.size() ? offered - sets.size() : 0)};
+}
+
+} // namespace
+
+ImportResult importFromText(std::string_view text)
+{
+    try {
+        return importOrThrow(text);
+    } catch (const std::bad_alloc&) {
+        // Whatever the import held is given back by now, and the file is
+        // the old one or wholly the new (it is replaced by a rename, after
+        // the last allocation). The reason is short enough to need no
+        // memory of its own.
+        return {0, outOfMemoryMessage};
+    }
 }
 
 } // namespace zelvane::CustomTLEStore

@@ -100,8 +100,13 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 
 namespace zelvane::test {
 
-AllocationLimit::AllocationLimit(long count) { allocationsLeft = count; }
+AllocationLimit::AllocationLimit(long count)
+{
+    allocationRefused = false;
+    allocationsLeft = count;
+}
 AllocationLimit::~AllocationLimit() { allocationsLeft = -1; }
+bool AllocationLimit::ranOut() const { return allocationRefused; }
 
 HandOverAllocationLimit::HandOverAllocationLimit(long count)
 {

@@ -16,6 +16,10 @@ public:
     ~AllocationLimit();
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+    // True once an allocation has been refused under this limit: a run that
+    // never ran out needed no failure to get through.
+    bool ranOut() const;
 };
 
 // From now on, every HTTP answer is handed to its completion with `count`
