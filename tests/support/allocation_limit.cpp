@@ -11,10 +11,11 @@ namespace {
 
 thread_local long allocationsLeft = -1; // below zero: no limit
 thread_local bool allocationRefused = false;
+thread_local std::size_t allocationCeiling = 0; // zero: none
 
 void* allocate(std::size_t size, std::size_t alignment) noexcept
 {
-    if (allocationsLeft == 0) {
+    if (allocationsLeft == 0 || (allocationCeiling > 0 && size >= allocationCeiling)) {
         allocationRefused = true;
         return nullptr;
     }
@@ -107,6 +108,14 @@ AllocationLimit::AllocationLimit(long count)
 }
 AllocationLimit::~AllocationLimit() { allocationsLeft = -1; }
 bool AllocationLimit::ranOut() const { return allocationRefused; }
+
+AllocationCeiling::AllocationCeiling(std::size_t bytes)
+{
+    allocationRefused = false;
+    allocationCeiling = bytes;
+}
+AllocationCeiling::~AllocationCeiling() { allocationCeiling = 0; }
+bool AllocationCeiling::ranOut() const { return allocationRefused; }
 
 HandOverAllocationLimit::HandOverAllocationLimit(long count)
 {
