@@ -178,7 +178,10 @@ void TLEImportSheet::openFile()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    // Application-modal, as a file panel is: while it asks, no other
+    // window (the main window included) takes input. Shown, not open():
+    // open() would make it window-modal again.
+    dialog->setWindowModality(Qt::ApplicationModal);
     ui_style::addWindowCommands(dialog);
     // Cancelled, it says nothing: an earlier result stays.
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
@@ -187,7 +190,7 @@ void TLEImportSheet::openFile()
         }
     });
     fileDialog_ = dialog;
-    dialog->open();
+    dialog->show();
 }
 
 void TLEImportSheet::importFile(const QString& path)
