@@ -1,20 +1,21 @@
 #include "elements/custom_tle_store.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <span>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
 #include "elements/tle_parser.h"
 #include "platform/files.h"
+#include "platform/json_records.h"
 
 namespace zelvane::CustomTLEStore {
 
 namespace {
 
 namespace Files = platform::Files;
-using nlohmann::json;
 
 constexpr const char* kSourceCustom = "custom";
 // Appended to the file's name for the copies of a file that could not be
@@ -90,15 +91,24 @@ bool copyAside(const std::filesystem::path& file)
     return Files::writeFileAtomically(candidate, *content);
 }
 
-const json* firstString(const json& object, std::initializer_list<const char*> keys)
+// The members of an import object that are read: its name under one of
+// three keys and each line under one of two, in the order they are tried.
+enum Member : std::size_t { kObjectName, kTle0, kName, kTleLine1, kTle1, kTleLine2, kTle2, kMemberCount };
+constexpr std::array<std::string_view, kMemberCount> kMemberNames{
+    "OBJECT_NAME", "tle0", "name", "TLE_LINE1", "tle1", "TLE_LINE2", "tle2",
+};
+
+// The text of the first of the members that holds a string; a member that
+// holds anything else counts as missing. Moved out of its member.
+std::optional<std::string> firstString(std::span<platform::JsonMember> members,
+                                       std::initializer_list<Member> tried)
 {
-    for (const char* key : keys) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string()) {
-            return &*it;
+    for (const Member member : tried) {
+        if (members[member].kind == platform::JsonMember::Kind::text) {
+            return std::move(members[member].text);
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // One set from a JSON object's name and lines, read exactly as the file
@@ -200,49 +210,42 @@ std::size_t removeLeftoverTemporaries()
 
 std::optional<std::vector<TLEData>> parseJSON(std::string_view text, std::size_t* objectCount)
 {
-    const json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) {
-        return std::nullopt;
-    }
-    std::vector<const json*> objects;
-    if (document.is_array()) {
-        for (const auto& element : document) {
-            if (!element.is_object()) {
-                return std::nullopt;
-            }
-            objects.push_back(&element);
-        }
-    } else if (document.is_object()) {
-        objects.push_back(&document);
-    } else {
-        return std::nullopt;
-    }
-
-    if (objectCount != nullptr) {
-        *objectCount = objects.size();
-    }
+    // Read object by object as the text is parsed, never as a document
+    // built whole: running out of memory then only throws std::bad_alloc
+    // here, where a whole document, torn down without memory, would end
+    // the program.
     std::vector<TLEData> sets;
-    for (const json* object : objects) {
-        const json* name = firstString(*object, {"OBJECT_NAME", "tle0", "name"});
-        const json* line1 = firstString(*object, {"TLE_LINE1", "tle1"});
-        const json* line2 = firstString(*object, {"TLE_LINE2", "tle2"});
-        const std::string line1Text = line1 != nullptr ? line1->get<std::string>() : std::string();
-        const std::string line2Text = line2 != nullptr ? line2->get<std::string>() : std::string();
-        if (line1Text.empty() || line2Text.empty()) {
-            continue;
-        }
-        auto set = setFromJSONLines(name != nullptr ? name->get<std::string>() : std::string("Unknown"), line1Text,
-                                    line2Text);
-        if (!set) {
-            continue;
-        }
-        set->source = kSourceCustom;
-        sets.push_back(std::move(*set));
+    std::size_t objects = 0;
+    const bool whole = platform::readJsonRecords(
+        text, kMemberNames,
+        [&sets, &objects](std::span<platform::JsonMember> members) {
+            ++objects;
+            auto name = firstString(members, {kObjectName, kTle0, kName});
+            const auto line1 = firstString(members, {kTleLine1, kTle1});
+            const auto line2 = firstString(members, {kTleLine2, kTle2});
+            if (!line1 || !line2 || line1->empty() || line2->empty()) {
+                return true;
+            }
+            auto set = setFromJSONLines(name ? std::move(*name) : std::string("Unknown"), *line1, *line2);
+            if (set) {
+                set->source = kSourceCustom;
+                sets.push_back(std::move(*set));
+            }
+            return true;
+        },
+        platform::JsonTopLevel::listOrLoneObject);
+    if (!whole) {
+        return std::nullopt;
+    }
+    if (objectCount != nullptr) {
+        *objectCount = objects;
     }
     return sets;
 }
 
-ImportResult importFromText(std::string_view text)
+namespace {
+
+ImportResult importOrThrow(std::string_view text)
 {
     // Editors on some systems start a UTF-8 file with a byte-order mark;
     // it is not part of the text (it would fail JSON and become an
@@ -280,6 +283,21 @@ ImportResult importFromText(std::string_view text)
         return {0, saveFailedMessage};
     }
     return {count, std::nullopt, static_cast<int>(offered > sets.size() ? offered - sets.size() : 0)};
+}
+
+} // namespace
+
+ImportResult importFromText(std::string_view text)
+{
+    try {
+        return importOrThrow(text);
+    } catch (const std::bad_alloc&) {
+        // Whatever the import held is given back by now, and the file is
+        // the old one or wholly the new (it is replaced by a rename, after
+        // the last allocation). The reason is short enough to need no
+        // memory of its own.
+        return {0, outOfMemoryMessage};
+    }
 }
 
 } // namespace zelvane::CustomTLEStore

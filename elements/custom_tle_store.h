@@ -20,6 +20,7 @@ inline constexpr const char* noValidTLEsMessage = "No valid TLEs found in text";
 inline constexpr const char* jsonUnparsableMessage = "JSON could not be parsed";
 inline constexpr const char* jsonWithoutTLEsMessage = "JSON parsed but no TLEs found";
 inline constexpr const char* saveFailedMessage = "Imported TLEs could not be saved";
+inline constexpr const char* outOfMemoryMessage = "out of memory";
 
 // The file's path; creates the data folder when missing.
 std::filesystem::path fileURL();
@@ -50,12 +51,14 @@ struct ImportResult {
 };
 // Reads pasted text or a file's content (element text, or JSON objects
 // with element lines, as UTF-8) and adds what it finds; text that is not
-// UTF-8 yields nothing.
+// UTF-8 yields nothing. Memory that runs out on the way is an error
+// (outOfMemoryMessage) like the others, with the file left as it was.
 ImportResult importFromText(std::string_view text);
 
 // The element sets of a JSON import document, or absent when the text is
 // not JSON of an accepted shape (an object, or an array of objects); the
-// number of objects it held goes to `objectCount` when given.
+// number of objects it held goes to `objectCount` when given. Read object
+// by object: memory that runs out only throws std::bad_alloc.
 std::optional<std::vector<TLEData>> parseJSON(std::string_view text, std::size_t* objectCount = nullptr);
 
 } // namespace CustomTLEStore

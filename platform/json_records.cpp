@@ -133,8 +133,8 @@ std::optional<std::int64_t> wholeNumberWritten(std::string_view text)
 class RecordReader final : public nlohmann::json_sax<Json> {
 public:
     RecordReader(std::span<const std::string_view> names,
-                 const std::function<bool(std::span<JsonMember>)>& record)
-        : names_(names), record_(record), values_(names.size())
+                 const std::function<bool(std::span<JsonMember>)>& record, bool loneObject)
+        : names_(names), record_(record), values_(names.size()), loneObject_(loneObject)
     {
     }
 
@@ -212,7 +212,12 @@ public:
     bool start_object(std::size_t) override
     {
         if (depth_ == 0) {
-            return false; // a single object, not a list of them
+            if (!loneObject_) {
+                return false; // a single object, not a list of them
+            }
+            // Read as the one element of a list that is not written out.
+            depth_ = 1;
+            inLoneObject_ = true;
         }
         if (depth_ == 1) {
             for (JsonMember& value : values_) {
@@ -252,6 +257,9 @@ public:
             return false;
         }
         --depth_;
+        if (depth_ == 1 && inLoneObject_) {
+            depth_ = 0;
+        }
         return true;
     }
 
@@ -306,14 +314,16 @@ private:
     std::vector<JsonMember> values_;
     std::size_t depth_ = 0; // 1 inside the list, 2 inside an object, more inside a member's value
     std::size_t member_ = 0;
+    bool loneObject_ = false; // a lone top-level object is a record too
+    bool inLoneObject_ = false;
 };
 
 } // namespace
 
 bool readJsonRecords(std::string_view text, std::span<const std::string_view> names,
-                     const std::function<bool(std::span<JsonMember> members)>& record)
+                     const std::function<bool(std::span<JsonMember> members)>& record, JsonTopLevel accepted)
 {
-    RecordReader reader(names, record);
+    RecordReader reader(names, record, accepted == JsonTopLevel::listOrLoneObject);
     return Json::sax_parse(text, &reader);
 }
 

@@ -35,6 +35,9 @@ struct JsonMember {
     std::optional<bool> boolean() const;
 };
 
+// What readJsonRecords takes for a list: an array only, or a lone object too.
+enum class JsonTopLevel { list, listOrLoneObject };
+
 // Reads a JSON array of objects while it is parsed, one object at a time,
 // without ever building the document: what the reading holds is the
 // caller's own results, and when memory runs out the std::bad_alloc reaches
@@ -44,8 +47,10 @@ struct JsonMember {
 // that order (Kind::missing for those the object lacks), and may move
 // their texts out; it returns false to fail the whole list.
 // True when the text is one array whose every element is an object that
-// `record` took; an empty array is such a list.
+// `record` took; an empty array is such a list. Given listOrLoneObject, a
+// text that is one object alone reads as a list of that one record too.
 bool readJsonRecords(std::string_view text, std::span<const std::string_view> names,
-                     const std::function<bool(std::span<JsonMember> members)>& record);
+                     const std::function<bool(std::span<JsonMember> members)>& record,
+                     JsonTopLevel accepted = JsonTopLevel::list);
 
 } // namespace zelvane::platform

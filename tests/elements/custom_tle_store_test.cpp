@@ -39,6 +39,12 @@ TEST_F(CustomTLEStoreTest, ErrorsAreReportedAndTouchNothing)
         {"[\"a\"]", CustomTLEStore::jsonUnparsableMessage},
         {"[{}, null]", CustomTLEStore::jsonUnparsableMessage},
         {"[", CustomTLEStore::jsonUnparsableMessage},
+        {"[[]]", CustomTLEStore::jsonUnparsableMessage},
+        {"{} {}", CustomTLEStore::jsonUnparsableMessage},
+        {"[{}] x", CustomTLEStore::jsonUnparsableMessage},
+        // Lines inside a member's value are not the object's own.
+        {"{\"sets\":[{\"TLE_LINE1\":\"" + line1For(5) + "\",\"TLE_LINE2\":\"" + line2For(5) + "\"}]}",
+         CustomTLEStore::jsonWithoutTLEsMessage},
         {"{\"TLE_LINE1\":\"" + line2For(5) + "\",\"TLE_LINE2\":\"" + line1For(5) + "\"}",
          CustomTLEStore::jsonWithoutTLEsMessage},
     };
@@ -97,6 +103,9 @@ TEST_F(CustomTLEStoreTest, JsonFormsOfTheImport)
  [{"name":"MIXED","TLE_LINE1":")" + l1 + R"(","tle2":")" + l2 + R"("}])", "MIXED"},
         {R"([{"OBJECT_NAME":7,"name":"FROM NAME","tle1":")" + l1 + R"(","tle2":")" + l2 + R"("}])", "FROM NAME"},
         {R"([{"tle1":")" + l1 + R"(","tle2":")" + l2 + R"("}])", "Unknown"},
+        // Of a member given twice the later counts.
+        {R"({"OBJECT_NAME":"EARLIER","OBJECT_NAME":"LATER","TLE_LINE1":")" + l1 + R"(","TLE_LINE2":")" + l2 + R"("})",
+         "LATER"},
         // Line breaks in a name would split the stored set; they become spaces.
         {R"({"OBJECT_NAME":"TWO\nLINES","TLE_LINE1":")" + l1 + R"(","TLE_LINE2":")" + l2 + R"("})", "TWO LINES"},
         // Trailing whitespace is dropped, as the text reader drops it.

@@ -32,6 +32,7 @@ namespace {
 
 thread_local long allocationsLeft = -1; // below zero: no limit
 thread_local bool allocationRefused = false;
+thread_local std::size_t allocationCeiling = 0; // zero: none
 
 // The one allocation that fails on a request's way: counted on every thread
 // while it runs a step of the way, from the way's first step on, since the
@@ -57,9 +58,9 @@ void catchUp() noexcept
 }
 
 // False when this allocation is to fail.
-bool mayAllocate() noexcept
+bool mayAllocate(std::size_t size) noexcept
 {
-    if (allocationsLeft == 0) {
+    if (allocationsLeft == 0 || (allocationCeiling > 0 && size >= allocationCeiling)) {
         allocationRefused = true;
         return false;
     }
@@ -75,7 +76,7 @@ bool mayAllocate() noexcept
 
 void* allocate(std::size_t size, std::size_t alignment) noexcept
 {
-    if (!mayAllocate()) {
+    if (!mayAllocate(size)) {
         return nullptr;
     }
     if (size == 0) {
@@ -126,7 +127,7 @@ void observeStep(zelvane::platform::Step step, bool begins) noexcept
 extern "C" {
 void* malloc(std::size_t size) noexcept
 {
-    if (!mayAllocate()) {
+    if (!mayAllocate(size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -134,7 +135,7 @@ void* malloc(std::size_t size) noexcept
 }
 void* calloc(std::size_t count, std::size_t size) noexcept
 {
-    if (!mayAllocate()) {
+    if (!mayAllocate(count * size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -142,7 +143,7 @@ void* calloc(std::size_t count, std::size_t size) noexcept
 }
 void* realloc(void* memory, std::size_t size) noexcept
 {
-    if (size != 0 && !mayAllocate()) {
+    if (size != 0 && !mayAllocate(size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -185,8 +186,21 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 
 namespace zelvane::test {
 
-AllocationLimit::AllocationLimit(long count) { allocationsLeft = count; }
+AllocationLimit::AllocationLimit(long count)
+{
+    allocationRefused = false;
+    allocationsLeft = count;
+}
 AllocationLimit::~AllocationLimit() { allocationsLeft = -1; }
+bool AllocationLimit::ranOut() const { return allocationRefused; }
+
+AllocationCeiling::AllocationCeiling(std::size_t bytes)
+{
+    allocationRefused = false;
+    allocationCeiling = bytes;
+}
+AllocationCeiling::~AllocationCeiling() { allocationCeiling = 0; }
+bool AllocationCeiling::ranOut() const { return allocationRefused; }
 
 HandOverAllocationLimit::HandOverAllocationLimit(long count, platform::Step from)
 {

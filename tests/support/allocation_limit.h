@@ -10,6 +10,8 @@
 
 #include "platform/completion.h"
 
+#include <cstddef>
+
 namespace zelvane::test {
 
 // While it lives, this thread may allocate `count` more times.
@@ -19,6 +21,23 @@ public:
     ~AllocationLimit();
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+    // True once an allocation has been refused under this limit: a run that
+    // never ran out needed no failure to get through.
+    bool ranOut() const;
+};
+
+// While it lives, every allocation of `bytes` or more on this thread is
+// refused and smaller ones are not, as when a large file's worth of memory
+// cannot be found while a little still can.
+class AllocationCeiling {
+public:
+    explicit AllocationCeiling(std::size_t bytes);
+    ~AllocationCeiling();
+    AllocationCeiling(const AllocationCeiling&) = delete;
+    AllocationCeiling& operator=(const AllocationCeiling&) = delete;
+
+    bool ranOut() const;
 };
 
 // From the moment a transfer's reply emits its end on the network thread

@@ -11,6 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string_view>
+
 #include "elements/custom_tle_store.h"
 #include "state/app_state.h"
 #include "ui/browser/browser_model.h"
@@ -22,6 +27,19 @@ namespace zelvane {
 using namespace browser;
 
 namespace {
+
+// True when the bytes decode as UTF-8. Decoded a piece at a time into text
+// that is dropped at once: a large file needs no decoded copy of itself
+// (twice its size) beside it.
+bool isUtf8(const QByteArray& bytes)
+{
+    constexpr qsizetype kPiece = 1 << 16;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    for (qsizetype at = 0; at < bytes.size() && !decoder.hasError(); at += kPiece) {
+        const QString piece = decoder.decode(QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+    }
+    return !decoder.hasError();
+}
 
 constexpr const char* kExample =
     "ISS (ZARYA)\n"
@@ -160,7 +178,10 @@ void TLEImportSheet::openFile()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    // Application-modal, as a file panel is: while it asks, no other
+    // window (the main window included) takes input. Shown, not open():
+    // open() would make it window-modal again.
+    dialog->setWindowModality(Qt::ApplicationModal);
     ui_style::addWindowCommands(dialog);
     // Cancelled, it says nothing: an earlier result stays.
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
@@ -169,37 +190,54 @@ void TLEImportSheet::openFile()
         }
     });
     fileDialog_ = dialog;
-    dialog->open();
+    dialog->show();
 }
 
 void TLEImportSheet::importFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        resultMessage_ = "Failed to read file: " + file.errorString();
+    // Still on the main thread, read and imported before the result line
+    // changes; running out of memory on the way (a large file) is told on
+    // that line like any other failure, with nothing stored.
+    std::optional<QString> readFailure;
+    CustomTLEStore::ImportResult result;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            readFailure = file.errorString();
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                readFailure = file.errorString();
+            } else if (!isUtf8(bytes)) {
+                readFailure = QStringLiteral("The file is not valid UTF-8 text.");
+            } else {
+                // The bytes themselves: no copy beside them while they are read.
+                result = CustomTLEStore::importFromText(
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        readFailure.reset();
+        result = {0, CustomTLEStore::outOfMemoryMessage};
+    }
+    if (readFailure) {
+        resultMessage_ = "Failed to read file: " + *readFailure;
         resultIsError_ = true;
         showResult();
         return;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError() || file.error() != QFileDevice::NoError) {
-        resultMessage_ = "Failed to read file: " +
-                         (file.error() != QFileDevice::NoError
-                              ? file.errorString()
-                              : QStringLiteral("The file is not valid UTF-8 text."));
-        resultIsError_ = true;
-        showResult();
-        return;
-    }
-    const auto result = CustomTLEStore::importFromText(bytes.toStdString());
     handleResult(result);
 }
 
 void TLEImportSheet::importFromPaste()
 {
-    const auto result = CustomTLEStore::importFromText(editor_->toPlainText().toStdString());
+    CustomTLEStore::ImportResult result;
+    try {
+        result = CustomTLEStore::importFromText(editor_->toPlainText().toStdString());
+    } catch (const std::bad_alloc&) {
+        // The text's copy is given back; the editor keeps the text.
+        result = {0, CustomTLEStore::outOfMemoryMessage};
+    }
     handleResult(result);
 }
 

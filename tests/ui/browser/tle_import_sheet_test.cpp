@@ -10,7 +10,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 #include "elements/custom_tle_store.h"
+#include "platform/files.h"
+#include "tests/support/allocation_limit.h"
 #include "ui/browser/satellite_browser.h"
 #include "ui/browser/tle_import_sheet.h"
 
@@ -179,6 +183,54 @@ TEST_F(ImportSheetTest, FileImportsAndTheirFailures)
     EXPECT_TRUE(sheet.resultMessage().startsWith("Failed to read file: "));
     EXPECT_GT(sheet.resultMessage().size(), QString("Failed to read file: ").size());
     EXPECT_TRUE(sheet.resultIsError());
+}
+
+// An import that runs out of memory (a file with a member far larger than
+// the memory still to be had, or a long pasted text) is told on the result
+// line as any failure is, with the editor and the stored imports left
+// alone; the sheet goes on, and the file imports once the memory is there.
+TEST_F(ImportSheetTest, AnImportThatRunsOutOfMemoryIsToldAndStoresNothing)
+{
+    TLEImportSheet sheet(state);
+    auto* editor = child<QPlainTextEdit>(&sheet, "pasteText");
+    ASSERT_EQ(CustomTLEStore::importFromText(kExample).count, 1);
+    const auto before = platform::Files::readFile(CustomTLEStore::fileURL());
+    const std::string line1 = lineWithId(kIssLine1, "40001");
+    const std::string line2 = lineWithId(kIssLine2, "40001");
+    const QString path = writeFile(dir, "large.json",
+                                   QByteArray(R"([{"OBJECT_NAME":"OTHER","TLE_LINE1":")") + line1.c_str() +
+                                       R"(","TLE_LINE2":")" + line2.c_str() + R"(","COMMENT":")" +
+                                       QByteArray(4 << 20, 'x') + R"("}])");
+    QString longText;
+    while (longText.size() < (2 << 20)) {
+        longText += QString("OTHER\n") + line1.c_str() + "\n" + line2.c_str() + "\n";
+    }
+    const struct {
+        const char* way;
+        QString typed;
+        std::function<void()> import;
+    } ways[] = {
+        {"a file", "typed before", [&] { sheet.importFile(path); }},
+        {"pasted text", longText, [&] { sheet.importFromPaste(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        editor->setPlainText(way.typed);
+        {
+            const AllocationCeiling ceiling(1 << 20);
+            way.import();
+            EXPECT_TRUE(ceiling.ranOut());
+        }
+        EXPECT_EQ(text(&sheet, "resultMessage"), "Error: out of memory");
+        EXPECT_TRUE(sheet.resultIsError());
+        EXPECT_EQ(editor->toPlainText(), way.typed);
+        EXPECT_EQ(platform::Files::readFile(CustomTLEStore::fileURL()), before);
+        EXPECT_FALSE(state->isLoadingTLEs());
+    }
+
+    sheet.importFile(path);
+    EXPECT_EQ(text(&sheet, "resultMessage"), "Imported 1 satellite");
+    EXPECT_EQ(CustomTLEStore::load().size(), 2u);
 }
 
 TEST_F(ImportSheetTest, CloseAndEscapeDismiss)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -501,6 +502,50 @@ TEST(MainWindowQuit, ProgramEndsByQuitOrByClosingTheMainWindow)
         platform::SettingsStore saved(settings.toStdString());
         EXPECT_EQ(saved.stringValue("obsName"), "Ended by " + std::string(how));
     }
+}
+
+// The import sheet's file dialog is application-modal: while it is open no
+// other window of the program takes input, the main window no more than
+// the browser and the sheet under the dialog. Clicks go through the window
+// system, where a window that a modal one blocks is refused them.
+TEST_F(MainWindowTest, TheImportFileDialogBlocksEveryOtherWindow)
+{
+    ZelvaneApp app(state);
+    app.show();
+    QPushButton* button = app.mainWindow()->findChild<QPushButton*>("browserButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const auto clickTheMainWindow = [&] {
+        QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(button->window(), button->rect().center()));
+    };
+    clickTheMainWindow();
+    ASSERT_EQ(clicks.count(), 1) << "a click never reaches the main window";
+    ASSERT_NE(app.browserWindow(), nullptr);
+
+    auto* browser = app.browserWindow()->findChild<SatelliteBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    browser->showImportSheet();
+    QPointer<TLEImportSheet> sheet = browser->importSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+    sheet->findChild<QPushButton*>(QStringLiteral("loadFile"))->click();
+    QPointer<QFileDialog> dialog = sheet->fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.data());
+    clickTheMainWindow();
+    EXPECT_EQ(clicks.count(), 1) << "the main window took a click under the dialog";
+
+    // Closed, the dialog blocks nothing more: the sheet left open is the
+    // browser's alone.
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return dialog == nullptr; }));
+    ASSERT_TRUE(sheet != nullptr && sheet->isVisible());
+    clickTheMainWindow();
+    EXPECT_EQ(clicks.count(), 2);
 }
 
 // A write killed half-way (custom.tle, a cache, the settings) leaves its
