@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "elements/custom_tle_store.h"
 #include "elements/omm_parser.h"
@@ -423,9 +424,14 @@ CategoriesLoad brokenLoad(const std::vector<std::string>& keys, const std::vecto
 
 void finish(const std::shared_ptr<LoadState>& state)
 {
+    // The sets go with the job, and are let go of on its thread: a load
+    // that ran out merging tells only that it did.
+    std::vector<Ending> ends(state->ends->size());
+    ends.swap(*state->ends);
+    platform::releaseInBackground(std::exchange(state->imported, nullptr));
     platform::runInBackground<CategoriesLoad>(
         platform::Owner{},
-        [keys = state->keys, ends = *state->ends, failures = state->failures]() {
+        [keys = state->keys, ends = std::move(ends), failures = state->failures]() {
             return wholeResult(keys, ends, failures);
         },
         [state](platform::Outcome<CategoriesLoad> outcome) {
@@ -493,7 +499,7 @@ void land(const std::shared_ptr<LoadState>& state, std::size_t index, const plat
     const bool newSatellites = end && !end->sets.empty() && !state->standIns[index];
     (*state->ends)[index] = end;
     state->failures[index] = outcome.failure;
-    state->standIns[index].reset();
+    platform::releaseInBackground(std::exchange(state->standIns[index], nullptr));
     --state->pending;
     if (!state->started) {
         return;
@@ -512,27 +518,37 @@ Waiter landing(const std::shared_ptr<LoadState>& state, std::size_t index)
                   [state, index](platform::Outcome<Ending> outcome) { land(state, index, outcome); });
 }
 
-// What the caches hold for a load, read off the main thread.
+// What the caches hold for a load, read off the main thread and already in
+// the shape the load keeps, so that the main thread only takes it over.
 struct Survey {
-    std::vector<std::optional<std::vector<TLEData>>> copies;
-    std::vector<bool> fresh;
-    std::vector<TLEData> imported;
+    std::vector<Ending> fresh; // per key, its fresh copy
+    std::vector<std::shared_ptr<const std::vector<TLEData>>> copies; // per key, its stale copy
+    std::shared_ptr<const std::vector<TLEData>> imported;
 };
 
 Survey survey(const std::vector<std::string>& keys, bool forceDownload, bool pictures)
 {
     Survey found;
+    found.fresh.resize(keys.size());
     found.copies.resize(keys.size());
-    found.fresh.resize(keys.size(), false);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const bool stale = forceDownload || isCacheStale(keys[i]);
-        if (!stale || pictures) {
-            found.copies[i] = loadCached(keys[i]);
+        if (stale && !pictures) {
+            continue;
         }
-        found.fresh[i] = !stale && found.copies[i];
+        auto copy = loadCached(keys[i]);
+        if (!copy) {
+            continue;
+        }
+        if (stale) {
+            found.copies[i] = std::make_shared<const std::vector<TLEData>>(std::move(*copy));
+        } else {
+            found.fresh[i] = std::make_shared<const DownloadEnd>(
+                DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
+        }
     }
     if (pictures) {
-        found.imported = CustomTLEStore::load();
+        found.imported = std::make_shared<const std::vector<TLEData>>(CustomTLEStore::load());
     }
     return found;
 }
@@ -544,31 +560,30 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
 {
     const auto& keys = state->keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto copy = found.copies[i]
-                        ? std::make_shared<const std::vector<TLEData>>(std::move(*found.copies[i]))
-                        : nullptr;
+        // A fresh copy stands in like a stale one while a download runs.
+        auto copy = found.fresh[i] ? std::shared_ptr<const std::vector<TLEData>>(found.fresh[i], &found.fresh[i]->sets)
+                                   : std::move(found.copies[i]);
         // A download under way is waited for rather than asked again, and
         // the copy it is about to replace only stands in meanwhile.
         if (!forceDownload && underWay(table, keys[i])) {
             if (state->interim) {
                 state->standIns[i] = std::move(copy);
             }
+            platform::releaseInBackground(std::move(copy));
+            platform::releaseInBackground(std::move(found.fresh[i]));
             downloadCategory(table, keys[i], landing(state, i));
-            continue;
-        }
-        if (found.fresh[i]) {
-            (*state->ends)[i] = std::make_shared<const DownloadEnd>(
-                DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
-            continue;
-        }
-        if (!(*state->ends)[i] && state->interim) {
-            state->standIns[i] = std::move(copy);
-        }
-        if (!forceDownload) {
-            downloadCategory(table, keys[i], landing(state, i));
+        } else if (found.fresh[i]) {
+            (*state->ends)[i] = std::move(found.fresh[i]);
+        } else {
+            if (!(*state->ends)[i] && state->interim) {
+                state->standIns[i] = std::move(copy);
+            }
+            if (!forceDownload) {
+                downloadCategory(table, keys[i], landing(state, i));
+            }
         }
     }
-    state->imported = std::make_shared<const std::vector<TLEData>>(std::move(found.imported));
+    state->imported = std::move(found.imported);
     state->started = true;
     if (state->pending == 0) {
         finish(state);

@@ -260,6 +260,18 @@ void runInBackground(std::function<void()> work, Lane lane)
     // Else the program is ending, or no thread stands: nobody waits for it.
 }
 
+void releaseInBackground(std::shared_ptr<const void> held) noexcept
+{
+    if (!held) {
+        return;
+    }
+    try {
+        runInBackground([held = std::move(held)]() mutable { held.reset(); });
+    } catch (...) {
+        // Freed here after all: no job could carry it.
+    }
+}
+
 void openBackgroundPools() { poolFor(Lane::work); }
 
 bool waitForBackgroundWork(int msecs)

@@ -96,6 +96,11 @@ void runInBackground(Owner owner, std::function<T()> work, std::function<void(Ou
 // std::bad_alloc as they start, as when memory has run out there.
 inline void failNextBackgroundJobs(Lane lane, int count) { pool::failNextJobs(lane, count); }
 
+// Lets go of what the pointer holds on a pool thread, so that freeing a
+// large structure never takes a turn of the main loop; here, when no job
+// can be made for it.
+void releaseInBackground(std::shared_ptr<const void> held) noexcept;
+
 // Makes the pools now rather than with the first job. The application's
 // end runs its clean-ups in the reverse order of their registration: a part
 // that still hands work to the pools as it ends registers its clean-up
