@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include "bench/process_status.h"
 #include "elements/custom_tle_store.h"
 #include "elements/omm_parser.h"
 #include "platform/files.h"
@@ -38,6 +39,8 @@
 #include "ui/shell/zelvane_application.h"
 
 namespace {
+
+using zelvane::bench::statusLine;
 
 // Catalogue numbers run 1 … kNumbers and then again, as a file of more
 // objects than there are five-digit numbers repeats them.
@@ -124,18 +127,6 @@ const char* storeState(const std::filesystem::path& file, const std::string& old
     bool whole = true;
     forEachSetOfTheWholeImport(objects, [&](const std::string& set) { whole = whole && matches(set); });
     return whole && atEnd() ? "wholly the new file" : "neither the old file nor the new";
-}
-
-std::string statusLine(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0) {
-            return line;
-        }
-    }
-    return name;
 }
 
 } // namespace

@@ -27,11 +27,14 @@
 #include <unistd.h>
 
 #include "bench/loopback_server.h"
+#include "bench/process_status.h"
 #include "catalog/satnogs_cache.h"
 #include "catalog/satnogs_fetch.h"
 #include "platform/files.h"
 
 namespace {
+
+using zelvane::bench::statusLine;
 
 constexpr std::int64_t kNumber = 43017;
 
@@ -115,18 +118,6 @@ bool fetchOnce(Ending& ending, int seconds)
     poll.start();
     loop.exec();
     return ending.transmitters >= 0;
-}
-
-std::string statusLine(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0) {
-            return line;
-        }
-    }
-    return name;
 }
 
 void writeStaleCache()
