@@ -172,7 +172,7 @@ DroppedBecause::~DroppedBecause() { dropped = before_; }
 
 void completionThrew(Failure failure) noexcept
 {
-    std::fprintf(stderr, "A completion failed: %s\n", failureText(failure).data());
+    std::fprintf(stderr, "Background work failed: %s\n", failureText(failure).data());
 }
 
 void stepBegins(Step step) noexcept
@@ -193,22 +193,15 @@ void stepEnds(Step step) noexcept
 
 void observeSteps(void (*observer)(Step step, bool begins) noexcept) noexcept { mail::stepObserver = observer; }
 
-namespace {
-
-struct Errand final : mail::Letter {
-    explicit Errand(std::function<void()> w) : work(std::move(w)) {}
-    void open() noexcept override
-    {
-        try {
-            work();
-        } catch (...) {
-            mail::completionThrew(failureOf(std::current_exception()));
-        }
+void mail::Errand::open() noexcept
+{
+    const StepWatch watch(step_);
+    try {
+        work_();
+    } catch (...) {
+        completionThrew(failureOf(std::current_exception()));
     }
-    std::function<void()> work;
-};
-
-} // namespace
+}
 
 void postToMain(std::function<void()> work)
 {
@@ -217,7 +210,7 @@ void postToMain(std::function<void()> work)
         // it here would break the caller's assumption about the thread.
         return;
     }
-    auto letter = std::make_unique<Errand>(std::move(work));
+    auto letter = std::make_unique<mail::Errand>(std::move(work), Step::Completion);
     mail::openMainMailbox();
     mail::toMain(letter.release());
 }

@@ -130,7 +130,9 @@ private:
     Failure before_;
 };
 
-// A completion that threw: told on the error output; it has had its call.
+// Work that threw where nobody waits for its failure (a completion, which
+// has had its call, or work for nobody in particular): told on the error
+// output.
 void completionThrew(Failure failure) noexcept;
 
 } // namespace mail
@@ -157,6 +159,19 @@ public:
     StepWatch& operator=(const StepWatch&) = delete;
 
 private:
+    Step step_;
+};
+} // namespace mail
+
+namespace mail {
+// Work for nobody in particular: what it throws goes to the error output.
+class Errand final : public Letter {
+public:
+    Errand(std::function<void()> work, Step step) : work_(std::move(work)), step_(step) {}
+    void open() noexcept override;
+
+private:
+    std::function<void()> work_;
     Step step_;
 };
 } // namespace mail

@@ -45,22 +45,6 @@ namespace {
 constexpr int kMinWorkThreads = 4;
 constexpr int kMinDrawingThreads = 1;
 
-// Work handed to the pool for nobody in particular.
-struct Errand final : mail::Letter {
-    explicit Errand(std::function<void()> w) : work(std::move(w)) {}
-    void open() noexcept override
-    {
-        const mail::StepWatch watch(Step::BackgroundWork);
-        try {
-            work();
-        } catch (...) {
-            std::fprintf(stderr, "Background task failed: %s\n",
-                         failureText(failureOf(std::current_exception())).data());
-        }
-    }
-    std::function<void()> work;
-};
-
 // A pool of our own rather than QThreadPool: a thread that cannot be
 // started must be known (QThreadPool counts it as running and waits for it
 // for ever), and queueing a job must take no memory.
@@ -82,7 +66,8 @@ public:
                 threads_.emplace_back([this] { serve(); });
             } catch (...) {
                 if (threads_.empty()) {
-                    return Failure::OutOfThreads; // nobody could ever run it
+                    // Nobody could ever run it: no thread, or no memory for one.
+                    return failureOf(std::current_exception());
                 }
                 // The threads there are take it in turn.
             }
@@ -253,7 +238,7 @@ void runInBackground(std::function<void()> work, Lane lane)
     if (pool::takeJobToFail(lane)) {
         work = [] { throw std::bad_alloc(); };
     }
-    auto job = std::make_unique<Errand>(std::move(work));
+    auto job = std::make_unique<mail::Errand>(std::move(work), Step::BackgroundWork);
     if (pool::submit(lane, job.get()) == Failure::None) {
         job.release();
     }

@@ -12,7 +12,9 @@
 // The allocator every allocation ends in: the sanitizer's, when one is
 // built in (its interceptors keep their own names beside the plain ones),
 // or the C library's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+#define ZELVANE_REAL_MALLOC std::malloc
+#elif defined(__SANITIZE_ADDRESS__)
 extern "C" void* __interceptor_malloc(std::size_t size);
 extern "C" void* __interceptor_calloc(std::size_t count, std::size_t size);
 extern "C" void* __interceptor_realloc(void* memory, std::size_t size);
@@ -123,7 +125,10 @@ void observeStep(zelvane::platform::Step step, bool begins) noexcept
 
 } // namespace
 
-// Memory that C code and Qt take runs out the same way.
+// Memory that C code and Qt take runs out the same way. (Not under the
+// race checker: it calls malloc before its runtime stands, where a function
+// of ours, instrumented, cannot run yet.)
+#if !defined(__SANITIZE_THREAD__)
 extern "C" {
 void* malloc(std::size_t size) noexcept
 {
@@ -150,6 +155,7 @@ void* realloc(void* memory, std::size_t size) noexcept
     return ZELVANE_REAL_REALLOC(memory, size);
 }
 }
+#endif
 
 void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
