@@ -374,7 +374,13 @@ int clampedMilliseconds(std::chrono::milliseconds timeout)
 }
 
 // What one transfer has gathered so far. Network thread only.
-struct Transfer {
+// A child of its reply, so that it goes with the reply on the reply's own
+// thread: the handlers hold plain pointers to it, and Qt may let go of a
+// handler on a thread of its own (its HTTP thread), where nothing of ours
+// must be torn down.
+struct Transfer final : QObject {
+    Transfer(QNetworkReply* reply, std::shared_ptr<Delivery> d) : QObject(reply), delivery(std::move(d)) {}
+    std::shared_ptr<Delivery> delivery;
     QByteArray body;
     std::string timedOut;
     // Set when the answer passed the bound: TooLarge for the bytes that
@@ -483,7 +489,7 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
         std::lock_guard lock(registryMutex());
         registry()[reply] = Entry{QPointer<QNetworkReply>(reply), delivery};
     }
-    auto transfer = std::make_shared<Transfer>();
+    auto* transfer = new Transfer(reply, delivery);
 
     // A large body on a slow link may take minutes; what ends a transfer is
     // a silence: no byte for stallMs. Every arrival starts the wait again.
@@ -561,7 +567,7 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, delivery, transfer, take, maxBody]() {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, take, maxBody]() {
         const mail::StepWatch watch(Step::TransferEnds);
         forget(reply);
         QByteArray body;
@@ -584,7 +590,7 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
             body = QByteArray();
         }
         transfer->body = QByteArray();
-        delivery->deliver(std::move(body), code, failure, std::move(error));
+        transfer->delivery->deliver(std::move(body), code, failure, std::move(error));
         try {
             reply->deleteLater();
         } catch (...) {
@@ -594,10 +600,11 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
     // Should the reply vanish without finishing (the manager torn down at
     // exit), the caller still hears back once. Inside Qt's destructor:
     // nothing here takes memory.
-    QObject::connect(reply, &QObject::destroyed, [reply, delivery]() noexcept {
+    // (Its children, the transfer among them, go only after this.)
+    QObject::connect(reply, &QObject::destroyed, [reply, transfer]() noexcept {
         const mail::StepWatch watch(Step::TransferGone);
         forget(reply);
-        delivery->fail(HttpFailure::Cancelled);
+        transfer->delivery->fail(HttpFailure::Cancelled);
     });
 }
 
