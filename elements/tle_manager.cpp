@@ -323,7 +323,7 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
 {
     const TLECategory* category = findCategory(table, key);
     if (category == nullptr || !platform::Http::isValidUrl(category->url)) {
-        waiter(std::make_shared<const DownloadEnd>(
+        waiter(std::make_shared<DownloadEnd>(
             DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}));
         return;
     }
@@ -383,14 +383,21 @@ CategoryOutcome outcomeOf(const std::string& key, const Ending& end, platform::F
 // The whole result, off the main thread: every set that came in (or the
 // copy standing in for a download whose answer never reached its
 // reading), the imported sets, merged.
-CategoriesLoad wholeResult(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
+CategoriesLoad wholeResult(const std::vector<std::string>& keys, std::vector<Ending>& ends,
                            const std::vector<platform::Failure>& failures)
 {
     CategoriesLoad result;
     std::vector<TLEData> sets;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         CategoryOutcome outcome = outcomeOf(keys[i], ends[i], failures[i]);
-        if (ends[i]) {
+        if (ends[i] && ends[i].use_count() == 1) {
+            // Nobody else waited for it: its sets are moved, not copied
+            // (every download's end is made as a plain object, shared
+            // read-only only while others may read it).
+            auto& own = const_cast<DownloadEnd&>(*ends[i]);
+            sets.insert(sets.end(), std::make_move_iterator(own.sets.begin()), std::make_move_iterator(own.sets.end()));
+            ends[i].reset();
+        } else if (ends[i]) {
             sets.insert(sets.end(), ends[i]->sets.begin(), ends[i]->sets.end());
         } else {
             auto copy = fallBack(keys[i], outcome);
@@ -430,16 +437,8 @@ void finish(const std::shared_ptr<LoadState>& state)
     ends.swap(*state->ends);
     platform::releaseInBackground(std::exchange(state->imported, nullptr));
     platform::runInBackground<CategoriesLoad>(
-        platform::Owner{},
-        [keys = state->keys, ends = std::move(ends), failures = state->failures]() {
+        state->reply, [keys = state->keys, ends = std::move(ends), failures = state->failures]() mutable {
             return wholeResult(keys, ends, failures);
-        },
-        [state](platform::Outcome<CategoriesLoad> outcome) {
-            if (outcome.value) {
-                state->reply(std::move(*outcome.value));
-            } else {
-                state->reply.fail(outcome.failure);
-            }
         });
 }
 
@@ -543,7 +542,7 @@ Survey survey(const std::vector<std::string>& keys, bool forceDownload, bool pic
         if (stale) {
             found.copies[i] = std::make_shared<const std::vector<TLEData>>(std::move(*copy));
         } else {
-            found.fresh[i] = std::make_shared<const DownloadEnd>(
+            found.fresh[i] = std::make_shared<DownloadEnd>(
                 DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
         }
     }

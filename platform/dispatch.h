@@ -65,23 +65,14 @@ struct Job final : mail::Letter {
 // What a job that gives no value answers with.
 struct Done {};
 
-// Runs `work` on one of our own pools for the owner: its value, or why
-// there is none (it threw, memory or threads ran out, the program is
-// ending), reaches `completion` on the main thread exactly once, unless
-// the owner is gone by then. Throws when the request cannot be made, and
-// then nothing is under way.
+// Runs `work` on one of our own pools and settles the request with its
+// value, or why there is none (it threw, memory or threads ran out, the
+// program is ending). Throws when the job cannot be made, and then the
+// request is as it was.
 template <class T>
-void runInBackground(Owner owner, std::function<T()> work, std::function<void(Outcome<T>)> completion,
-                     Lane lane = Lane::work)
+void runInBackground(const Reply<T>& reply, std::function<T()> work, Lane lane = Lane::work)
 {
-    Reply<T> reply(std::move(owner), std::move(completion));
-    std::unique_ptr<pool::Job<T>> job;
-    try {
-        job = std::make_unique<pool::Job<T>>(std::move(work), reply, lane);
-    } catch (...) {
-        reply.withdraw(); // nothing is under way
-        throw;
-    }
+    auto job = std::make_unique<pool::Job<T>>(std::move(work), reply, lane);
     const Failure refused = pool::submit(lane, job.get());
     if (refused == Failure::None) {
         job.release();
@@ -90,6 +81,23 @@ void runInBackground(Owner owner, std::function<T()> work, std::function<void(Ou
     const mail::DroppedBecause because(refused);
     job.reset();
     reply.fail(refused);
+}
+
+// Runs `work` on one of our own pools for the owner: its value, or why
+// there is none, reaches `completion` on the main thread exactly once,
+// unless the owner is gone by then. Throws when the request cannot be
+// made, and then nothing is under way.
+template <class T>
+void runInBackground(Owner owner, std::function<T()> work, std::function<void(Outcome<T>)> completion,
+                     Lane lane = Lane::work)
+{
+    Reply<T> reply(std::move(owner), std::move(completion));
+    try {
+        runInBackground(reply, std::move(work), lane);
+    } catch (...) {
+        reply.withdraw(); // nothing is under way
+        throw;
+    }
 }
 
 // Test means: the next `count` jobs handed to the lane throw
