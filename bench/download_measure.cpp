@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <time.h>
 
@@ -82,11 +83,17 @@ Run download(std::size_t bodyBytes, bool heartbeat)
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = threadCpuMilliseconds();
-    zelvane::platform::Http::get(server.root() + "/body", [&run, &loop](zelvane::platform::HttpResult result) {
-        run.bytes = result.body.size();
-        run.failed = result.error.has_value();
-        zelvane::platform::postToMain([&loop] { loop.quit(); });
-    });
+    // As every caller does: the body is read (here, measured) on the pool,
+    // and only what it gives reaches the main thread.
+    using Measured = std::pair<std::size_t, bool>;
+    zelvane::platform::Http::get<Measured>(
+        server.root() + "/body", {},
+        [](zelvane::platform::HttpResult result) { return Measured(result.body.size(), result.error.has_value()); },
+        [&run, &loop](zelvane::platform::Outcome<Measured> outcome) {
+            run.bytes = outcome.value ? outcome.value->first : 0;
+            run.failed = !outcome.value || outcome.value->second;
+            loop.quit();
+        });
     loop.exec();
     run.mainCpuMs = threadCpuMilliseconds() - cpuBefore;
     run.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
