@@ -155,7 +155,14 @@ struct DownloadEnd {
     CategoryOutcome outcome;
 };
 using Ending = std::shared_ptr<const DownloadEnd>;
-using Waiter = platform::Reply<Ending>;
+// What a waiter hears: the end, and whether it was the download's only
+// waiter (then nobody else ever reads the end, and its sets may be moved
+// once nothing of this load reads them either).
+struct Landed {
+    Ending end;
+    bool alone = false;
+};
+using Waiter = platform::Reply<Landed>;
 
 // Downloads under way, by category key and address, with everyone waiting
 // for each answer. Main thread only.
@@ -177,7 +184,7 @@ void endDownload(const std::string& flight, const platform::Outcome<Ending>& out
     flights().erase(found);
     for (const Waiter& waiter : waiting) {
         if (outcome.value) {
-            waiter(*outcome.value);
+            waiter(Landed{*outcome.value, waiting.size() == 1});
         } else {
             waiter.fail(outcome.failure);
         }
@@ -323,8 +330,9 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
 {
     const TLECategory* category = findCategory(table, key);
     if (category == nullptr || !platform::Http::isValidUrl(category->url)) {
-        waiter(std::make_shared<DownloadEnd>(
-            DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}));
+        waiter(Landed{std::make_shared<DownloadEnd>(
+                          DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}),
+                      true});
         return;
     }
     // Whoever asks for a category while its answer is awaited hears that
@@ -358,6 +366,7 @@ struct LoadState {
     // with the load's failure, which tells what did come in).
     std::shared_ptr<std::vector<Ending>> ends;
     std::vector<platform::Failure> failures;
+    std::vector<bool> alone; // per key, its end is this load's alone
     // Per key whose download runs: its cached copy, which stands in for it
     // in the pictures handed over before the answer.
     std::vector<std::shared_ptr<const std::vector<TLEData>>> standIns;
@@ -368,6 +377,7 @@ struct LoadState {
     bool started = false;    // every key has been set going
     std::uint64_t pictures = 0; // pictures with sets taken so far, numbering them
     std::uint64_t handedOver = 0; // the number of the last picture handed over
+    int picturesRunning = 0; // picture jobs that may still read the ends
 };
 
 // One key's outcome in a result: what its download or copy brought, or,
@@ -383,20 +393,18 @@ CategoryOutcome outcomeOf(const std::string& key, const Ending& end, platform::F
 // The whole result, off the main thread: every set that came in (or the
 // copy standing in for a download whose answer never reached its
 // reading), the imported sets, merged.
-CategoriesLoad wholeResult(const std::vector<std::string>& keys, std::vector<Ending>& ends,
-                           const std::vector<platform::Failure>& failures)
+CategoriesLoad wholeResult(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
+                           const std::vector<platform::Failure>& failures, const std::vector<bool>& movable)
 {
     CategoriesLoad result;
     std::vector<TLEData> sets;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         CategoryOutcome outcome = outcomeOf(keys[i], ends[i], failures[i]);
-        if (ends[i] && ends[i].use_count() == 1) {
-            // Nobody else waited for it: its sets are moved, not copied
-            // (every download's end is made as a plain object, shared
-            // read-only only while others may read it).
+        if (ends[i] && movable[i]) {
+            // Nothing else reads it any more (every end is made as a plain
+            // object, shared read-only only while others may read it).
             auto& own = const_cast<DownloadEnd&>(*ends[i]);
             sets.insert(sets.end(), std::make_move_iterator(own.sets.begin()), std::make_move_iterator(own.sets.end()));
-            ends[i].reset();
         } else if (ends[i]) {
             sets.insert(sets.end(), ends[i]->sets.begin(), ends[i]->sets.end());
         } else {
@@ -433,12 +441,16 @@ void finish(const std::shared_ptr<LoadState>& state)
 {
     // The sets go with the job, and are let go of on its thread: a load
     // that ran out merging tells only that it did.
+    std::vector<bool> movable(state->keys.size(), false);
+    for (std::size_t i = 0; i < movable.size(); ++i) {
+        movable[i] = state->alone[i] && state->picturesRunning == 0;
+    }
     std::vector<Ending> ends(state->ends->size());
     ends.swap(*state->ends);
     platform::releaseInBackground(std::exchange(state->imported, nullptr));
     platform::runInBackground<CategoriesLoad>(
-        state->reply, [keys = state->keys, ends = std::move(ends), failures = state->failures]() mutable {
-            return wholeResult(keys, ends, failures);
+        state->reply, [keys = state->keys, ends = std::move(ends), failures = state->failures, movable]() {
+            return wholeResult(keys, ends, failures, movable);
         });
 }
 
@@ -475,6 +487,7 @@ void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
             return load;
         },
         [state, number](platform::Outcome<CategoriesLoad> outcome) {
+            --state->picturesRunning;
             // Nothing is said after the whole result, nor by a picture whose
             // sets are older than those of one handed over already.
             if (!outcome.value || state->reply.settled() || (number != 0 && number < state->handedOver) ||
@@ -484,17 +497,21 @@ void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
             state->handedOver = std::max(state->handedOver, number);
             state->interim(std::move(*outcome.value));
         });
+    // Its reading of the ends is over before its completion comes: only
+    // then may the whole result move their sets.
+    ++state->picturesRunning;
 }
 
 // The end of one of the load's downloads: its outcome is shown at once
 // while others still run, and so are its sets when its category had no
 // copy standing in (they bring satellites not shown yet).
-void land(const std::shared_ptr<LoadState>& state, std::size_t index, const platform::Outcome<Ending>& outcome)
+void land(const std::shared_ptr<LoadState>& state, std::size_t index, const platform::Outcome<Landed>& outcome)
 {
     if (state->reply.settled()) {
         return;
     }
-    const Ending end = outcome.value ? *outcome.value : nullptr;
+    const Ending end = outcome.value ? outcome.value->end : nullptr;
+    state->alone[index] = outcome.value && outcome.value->alone;
     const bool newSatellites = end && !end->sets.empty() && !state->standIns[index];
     (*state->ends)[index] = end;
     state->failures[index] = outcome.failure;
@@ -514,7 +531,7 @@ Waiter landing(const std::shared_ptr<LoadState>& state, std::size_t index)
 {
     ++state->pending;
     return Waiter(platform::Owner{},
-                  [state, index](platform::Outcome<Ending> outcome) { land(state, index, outcome); });
+                  [state, index](platform::Outcome<Landed> outcome) { land(state, index, outcome); });
 }
 
 // What the caches hold for a load, read off the main thread and already in
@@ -573,6 +590,7 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
             downloadCategory(table, keys[i], landing(state, i));
         } else if (found.fresh[i]) {
             (*state->ends)[i] = std::move(found.fresh[i]);
+            state->alone[i] = true;
         } else {
             if (!(*state->ends)[i] && state->interim) {
                 state->standIns[i] = std::move(copy);
@@ -718,9 +736,9 @@ void fetchCategory(const std::string& key, std::function<void(std::optional<std:
         return;
     }
     downloadCategory(table, key,
-                     Waiter(platform::Owner{}, [completion = std::move(completion)](platform::Outcome<Ending> outcome) {
-                         if (outcome.value && !(*outcome.value)->sets.empty()) {
-                             completion((*outcome.value)->sets);
+                     Waiter(platform::Owner{}, [completion = std::move(completion)](platform::Outcome<Landed> outcome) {
+                         if (outcome.value && !outcome.value->end->sets.empty()) {
+                             completion(outcome.value->end->sets);
                          } else {
                              completion(std::nullopt);
                          }
@@ -739,6 +757,7 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
     auto state = std::make_shared<LoadState>(keys, reply);
     state->ends = std::move(ends);
     state->failures.resize(keys.size(), platform::Failure::None);
+    state->alone.resize(keys.size(), false);
     state->standIns.resize(keys.size());
     state->interim = std::move(interim);
     // The table is read here, where the settings are.
