@@ -71,12 +71,6 @@ Letter* Queue::pop() noexcept
     return letter;
 }
 
-bool Queue::empty() const noexcept
-{
-    const std::lock_guard lock(mutex_);
-    return head_ == nullptr;
-}
-
 namespace {
 
 Queue& mainQueue()

@@ -99,10 +99,9 @@ public:
     ~Queue();
     void push(Letter* letter) noexcept;
     Letter* pop() noexcept;
-    bool empty() const noexcept;
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     Letter* head_ = nullptr;
     Letter* tail_ = nullptr;
 };
