@@ -91,9 +91,12 @@ void AppState::startPassComputation()
         std::vector<std::vector<PredictedPass>> results;
         bool ran = false; // false when out of date before it began
     };
+    // One list for the job and its completion: thousands of entries are
+    // not copied on the main thread.
+    const auto everyone = std::make_shared<const std::vector<std::shared_ptr<Satellite>>>(std::move(all));
     platform::runInBackground<Found>(
         weak,
-        [weak, all, site, stop, proceed = std::move(proceed), threads]() {
+        [weak, everyone, site, stop, proceed = std::move(proceed), threads]() {
             Found found;
             if (weak.expired() || stop->load()) {
                 // Gone, or out of date before it began: the main thread
@@ -104,7 +107,7 @@ void AppState::startPassComputation()
             found.ran = true;
             found.start = Clock::now();
             // A satellite without a record keeps the passes it had.
-            for (const auto& entry : all) {
+            for (const auto& entry : *everyone) {
                 if (entry->bodyKind != BodyKind::sgp4 || entry->satrec) {
                     found.computed.push_back(entry);
                 }
@@ -113,7 +116,7 @@ void AppState::startPassComputation()
                                                     kPassHoursAhead, kPassMinElevation, threads, proceed);
             return found;
         },
-        [weak, request, site, all](platform::Outcome<Found> found) {
+        [weak, request, site, everyone](platform::Outcome<Found> found) {
             const auto self = weak.lock();
             if (!found.value) {
                 // Out of memory or threads: nothing found this time; the
@@ -123,7 +126,7 @@ void AppState::startPassComputation()
                 self->finishPassComputation(request, {}, Date(), {}, {}, {});
             } else {
                 self->finishPassComputation(request, site, found.value->start, found.value->computed,
-                                            std::move(found.value->results), all);
+                                            std::move(found.value->results), *everyone);
             }
         });
 }
