@@ -1,6 +1,5 @@
 #include "platform/dispatch.h"
 
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -228,7 +227,7 @@ Failure pool::submit(Lane lane, mail::Letter* job) noexcept
     return target == nullptr ? Failure::Cancelled : target->submit(job);
 }
 
-void pool::failNextJobs(Lane lane, int count) { jobsToFail[static_cast<std::size_t>(lane)] = count; }
+void failNextBackgroundJobs(Lane lane, int count) { jobsToFail[static_cast<std::size_t>(lane)] = count; }
 
 void runInBackground(std::function<void()> work, Lane lane)
 {

@@ -31,9 +31,7 @@ namespace pool {
 // why no thread can run it (none could be started, or the program is
 // ending): the letter is then not queued and stays the caller's.
 Failure submit(Lane lane, mail::Letter* job) noexcept;
-// Test means: the next `count` jobs handed to the lane throw std::bad_alloc
-// as they start, as when memory has run out there.
-void failNextJobs(Lane lane, int count);
+// Whether the job starting now is to fail (failNextBackgroundJobs).
 bool takeJobToFail(Lane lane) noexcept;
 
 template <class T>
@@ -102,7 +100,7 @@ void runInBackground(Owner owner, std::function<T()> work, std::function<void(Ou
 
 // Test means: the next `count` jobs handed to the lane throw
 // std::bad_alloc as they start, as when memory has run out there.
-inline void failNextBackgroundJobs(Lane lane, int count) { pool::failNextJobs(lane, count); }
+void failNextBackgroundJobs(Lane lane, int count);
 
 // Lets go of what the pointer holds on a pool thread, so that freeing a
 // large structure never takes a turn of the main loop; here, when no job

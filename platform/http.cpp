@@ -138,14 +138,11 @@ public:
         }
     }
 
-    void fail(HttpFailure failure) noexcept
+    // A failure, with words of its own or (without them) its kind's words.
+    void fail(HttpFailure failure, std::string error = {}) noexcept
     {
-        std::string none;
-        deliver(QByteArray(), 0, failure, std::move(none));
+        deliver(QByteArray(), 0, failure, std::move(error));
     }
-    // A failure with words of its own; without memory for them, the words
-    // of the failure's kind.
-    void fail(HttpFailure failure, std::string error) noexcept { deliver(QByteArray(), 0, failure, std::move(error)); }
 
 private:
     std::atomic<Answer*> answer_;
@@ -773,24 +770,15 @@ bool isValidUrl(const std::string& url)
 
 std::string_view failureWords(HttpFailure failure) noexcept
 {
+    // Only these come without words of their own.
     switch (failure) {
-    case HttpFailure::None: return "";
     case HttpFailure::Cancelled: return "request cancelled";
     case HttpFailure::InvalidAddress: return "invalid address";
     case HttpFailure::NoConnection: return "no connection";
-    case HttpFailure::TimedOut: return "timed out";
-    case HttpFailure::TooLarge:
-    case HttpFailure::TooLargeUnpacked: return "too large";
-    case HttpFailure::CutShort: return "connection closed before the answer ended";
-    case HttpFailure::RedirectLoop: return "redirect loop";
-    case HttpFailure::FileMissing: return "file not found";
-    case HttpFailure::FileUnreadable: return "file could not be read";
-    case HttpFailure::CannotUnpack: return "cannot unpack the answer";
     case HttpFailure::NoThread: return kNoThreadText;
     case HttpFailure::NoMemory: return "out of memory";
-    case HttpFailure::UnusableProxy: return "proxy cannot be used";
+    default: return "";
     }
-    return "";
 }
 
 void detail::fetch(const std::string& url, std::function<void(HttpResult)> reading,
