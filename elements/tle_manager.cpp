@@ -148,21 +148,83 @@ bool storeInCache(const std::string& key, const std::string& body)
            Files::writeFileAtomically(timestampFile(key), stampText(nowSeconds()));
 }
 
-// What one download brought: shared, read-only, by every load that waited
-// for it.
+// What one download brought.
 struct DownloadEnd {
     std::vector<TLEData> sets;
     CategoryOutcome outcome;
 };
-using Ending = std::shared_ptr<const DownloadEnd>;
-// What a waiter hears: the end, and whether it was the download's only
-// waiter (then nobody else ever reads the end, and its sets may be moved
-// once nothing of this load reads them either).
-struct Landed {
-    Ending end;
-    bool alone = false;
+
+// One download's end, read by every load that waited for it and by the
+// pictures those loads hand over meanwhile. Every holder only reads it; the
+// last holder left may take its sets rather than copy them, which with a
+// large category spares a copy of the whole catalogue.
+class SharedEnd {
+public:
+    SharedEnd() noexcept = default;
+    explicit SharedEnd(DownloadEnd end) : box_(std::make_shared<Box>(std::move(end))) {}
+    SharedEnd(const SharedEnd& other) noexcept : box_(other.box_)
+    {
+        if (box_) {
+            // Only a holder can make another, so the count cannot reach
+            // one behind anybody's back.
+            box_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    SharedEnd(SharedEnd&& other) noexcept = default;
+    SharedEnd& operator=(SharedEnd other) noexcept
+    {
+        reset();
+        box_ = std::move(other.box_);
+        return *this;
+    }
+    ~SharedEnd() { reset(); }
+
+    explicit operator bool() const noexcept { return box_ != nullptr; }
+    const DownloadEnd& operator*() const noexcept { return box_->end; }
+    const DownloadEnd* operator->() const noexcept { return &box_->end; }
+
+    // The sets, and this holder lets go: moved out when nobody else holds
+    // the end any more, copied otherwise. When the copy runs out, this
+    // still holds it.
+    std::vector<TLEData> takeSets()
+    {
+        std::vector<TLEData> sets;
+        // Acquire: every other holder's reading happened before it let go.
+        if (box_->holders.load(std::memory_order_acquire) == 1) {
+            sets = std::move(box_->end.sets);
+        } else {
+            sets = box_->end.sets;
+        }
+        reset();
+        return sets;
+    }
+    // Lets go of it on a pool thread, for an end that may be the last
+    // holder of a large download.
+    void releaseInBackground() noexcept
+    {
+        if (box_) {
+            box_->holders.fetch_sub(1, std::memory_order_acq_rel);
+            platform::releaseInBackground(std::move(box_));
+        }
+    }
+
+private:
+    struct Box {
+        explicit Box(DownloadEnd e) noexcept : end(std::move(e)) {}
+        DownloadEnd end;
+        std::atomic<long> holders{1};
+    };
+    void reset() noexcept
+    {
+        if (box_) {
+            box_->holders.fetch_sub(1, std::memory_order_acq_rel);
+            box_.reset();
+        }
+    }
+
+    std::shared_ptr<Box> box_;
 };
-using Waiter = platform::Reply<Landed>;
+using Waiter = platform::Reply<SharedEnd>;
 
 // Downloads under way, by category key and address, with everyone waiting
 // for each answer. Main thread only.
@@ -174,7 +236,7 @@ std::map<std::string, std::vector<Waiter>>& flights()
 
 // Ends a download: everyone waiting hears the answer (or why there is
 // none), once. Takes no memory.
-void endDownload(const std::string& flight, const platform::Outcome<Ending>& outcome) noexcept
+void endDownload(const std::string& flight, const platform::Outcome<SharedEnd>& outcome) noexcept
 {
     const auto found = flights().find(flight);
     if (found == flights().end()) {
@@ -184,7 +246,7 @@ void endDownload(const std::string& flight, const platform::Outcome<Ending>& out
     flights().erase(found);
     for (const Waiter& waiter : waiting) {
         if (outcome.value) {
-            waiter(Landed{*outcome.value, waiting.size() == 1});
+            waiter(*outcome.value);
         } else {
             waiter.fail(outcome.failure);
         }
@@ -296,25 +358,25 @@ std::vector<TLEData> readAnswer(const std::string& key, platform::HttpResult& re
 // A pool thread's reading of a category's answer, into what every waiter
 // shares. The answer is stored before the download ends, so that a load
 // which no longer finds it under way reads the new copy.
-Ending readDownload(const std::string& key, platform::HttpResult result)
+SharedEnd readDownload(const std::string& key, platform::HttpResult result)
 {
-    auto end = std::make_shared<DownloadEnd>();
-    end->outcome.key = key;
+    DownloadEnd end;
+    end.outcome.key = key;
     try {
-        end->sets = readAnswer(key, result, end->outcome);
+        end.sets = readAnswer(key, result, end.outcome);
     } catch (...) {
         // The reading gave out (memory, with a very large answer): the
         // download ends as a failure with its reason, and the last good
         // copy stands in.
-        end->sets.clear();
-        end->outcome.downloaded = false;
-        end->outcome.failure = std::string(platform::failureText(platform::failureOf(std::current_exception())));
+        end.sets.clear();
+        end.outcome.downloaded = false;
+        end.outcome.failure = std::string(platform::failureText(platform::failureOf(std::current_exception())));
     }
     std::string().swap(result.body);
-    if (end->outcome.failure) {
-        end->sets = fallBack(key, end->outcome);
+    if (end.outcome.failure) {
+        end.sets = fallBack(key, end.outcome);
     }
-    return end;
+    return SharedEnd(std::move(end));
 }
 
 // Whether the category's download is under way. Main thread only.
@@ -330,9 +392,7 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
 {
     const TLECategory* category = findCategory(table, key);
     if (category == nullptr || !platform::Http::isValidUrl(category->url)) {
-        waiter(Landed{std::make_shared<DownloadEnd>(
-                          DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}),
-                      true});
+        waiter(SharedEnd(DownloadEnd{{}, CategoryOutcome{key, false, "no valid address", false, std::nullopt}}));
         return;
     }
     // Whoever asks for a category while its answer is awaited hears that
@@ -345,44 +405,79 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
     }
     // The request first: its completion comes later, never inline, and
     // finds the download in the table by then.
-    platform::Http::get<Ending>(
+    platform::Http::get<SharedEnd>(
         category->url, platform::Owner{},
         [key](platform::HttpResult result) { return readDownload(key, std::move(result)); },
-        [flight](platform::Outcome<Ending> outcome) { endDownload(flight, outcome); });
+        [flight](platform::Outcome<SharedEnd> outcome) { endDownload(flight, outcome); });
     flights().emplace(std::move(flight), std::vector<Waiter>{waiter});
 }
+
+// The words a load that could not go on has for each category not yet in,
+// all short enough to be written into the room made for them beforehand.
+constexpr std::size_t kLongestLoadFailure = 16;
+
+// The result of a load that cannot go on, made with the load so that
+// telling it takes no memory: every category says the load failed, in
+// room already made for the reason, until its own outcome comes in.
+CategoriesLoad failedLoad(const std::vector<std::string>& keys)
+{
+    CategoriesLoad load;
+    load.setsChanged = false;
+    load.outcomes.reserve(keys.size());
+    for (const auto& key : keys) {
+        std::string room;
+        room.reserve(kLongestLoadFailure);
+        load.outcomes.push_back(CategoryOutcome{key, false, std::move(room), false, std::nullopt, true});
+    }
+    return load;
+}
+
+// Tells why the load could not go on: in room made beforehand, no memory.
+CategoriesLoad& tellFailure(CategoriesLoad& load, platform::Failure failure) noexcept
+{
+    const std::string_view why = platform::failureText(failure);
+    for (auto& outcome : load.outcomes) {
+        if (outcome.loadFailed && outcome.failure && why.size() <= outcome.failure->capacity()) {
+            outcome.failure->assign(why);
+        }
+    }
+    return load;
+}
+
+using Picture = std::shared_ptr<const std::vector<TLEData>>;
 
 // Everything one load holds. Main thread only; the jobs it sets going take
 // copies of what they read.
 struct LoadState {
-    LoadState(std::vector<std::string> k, platform::Reply<CategoriesLoad> r)
-        : keys(std::move(k)), reply(std::move(r))
+    LoadState(std::vector<std::string> k, platform::Reply<CategoriesLoad> r, std::shared_ptr<CategoriesLoad> f)
+        : keys(std::move(k)), reply(std::move(r)), failed(std::move(f)), ends(keys.size()),
+          failures(keys.size(), platform::Failure::None), standIns(keys.size())
     {
     }
     const std::vector<std::string> keys;
     // The load's own answer: settled once; dropped unsettled, it fails.
     const platform::Reply<CategoriesLoad> reply;
-    // Per key, what its download or cached copy brought, or why not (shared
-    // with the load's failure, which tells what did come in).
-    std::shared_ptr<std::vector<Ending>> ends;
+    // What the load's failure tells; each category's own outcome replaces
+    // its line as it comes in.
+    const std::shared_ptr<CategoriesLoad> failed;
+    // Per key, what its download or cached copy brought, or why not.
+    std::vector<SharedEnd> ends;
     std::vector<platform::Failure> failures;
-    std::vector<bool> alone; // per key, its end is this load's alone
     // Per key whose download runs: its cached copy, which stands in for it
     // in the pictures handed over before the answer.
-    std::vector<std::shared_ptr<const std::vector<TLEData>>> standIns;
+    std::vector<Picture> standIns;
     // The imported sets, read once for all the pictures of the load.
-    std::shared_ptr<const std::vector<TLEData>> imported;
+    Picture imported;
     std::function<void(CategoriesLoad)> interim;
     std::size_t pending = 0; // downloads not yet in
     bool started = false;    // every key has been set going
     std::uint64_t pictures = 0; // pictures with sets taken so far, numbering them
     std::uint64_t handedOver = 0; // the number of the last picture handed over
-    int picturesRunning = 0; // picture jobs that may still read the ends
 };
 
 // One key's outcome in a result: what its download or copy brought, or,
 // when the answer never reached its reading, that failure.
-CategoryOutcome outcomeOf(const std::string& key, const Ending& end, platform::Failure failure)
+CategoryOutcome outcomeOf(const std::string& key, const SharedEnd& end, platform::Failure failure)
 {
     if (end) {
         return end->outcome;
@@ -390,133 +485,132 @@ CategoryOutcome outcomeOf(const std::string& key, const Ending& end, platform::F
     return CategoryOutcome{key, false, wayFailureText(failure), false, std::nullopt};
 }
 
+// Appends a part to the sets of a result, taking it whole when it is the
+// first.
+void append(std::vector<TLEData>& sets, std::vector<TLEData> part)
+{
+    if (sets.empty()) {
+        sets = std::move(part);
+    } else {
+        sets.insert(sets.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+}
+
 // The whole result, off the main thread: every set that came in (or the
 // copy standing in for a download whose answer never reached its
-// reading), the imported sets, merged.
-CategoriesLoad wholeResult(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
-                           const std::vector<platform::Failure>& failures, const std::vector<bool>& movable)
+// reading), the imported sets, merged. Each end's sets are taken by the
+// last load to hold them.
+CategoriesLoad wholeResult(const std::vector<std::string>& keys, std::vector<SharedEnd>& ends,
+                           const std::vector<platform::Failure>& failures)
 {
     CategoriesLoad result;
     std::vector<TLEData> sets;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         CategoryOutcome outcome = outcomeOf(keys[i], ends[i], failures[i]);
-        if (ends[i] && movable[i]) {
-            // Nothing else reads it any more (every end is made as a plain
-            // object, shared read-only only while others may read it).
-            auto& own = const_cast<DownloadEnd&>(*ends[i]);
-            sets.insert(sets.end(), std::make_move_iterator(own.sets.begin()), std::make_move_iterator(own.sets.end()));
-        } else if (ends[i]) {
-            sets.insert(sets.end(), ends[i]->sets.begin(), ends[i]->sets.end());
+        if (ends[i]) {
+            append(sets, ends[i].takeSets());
         } else {
-            auto copy = fallBack(keys[i], outcome);
-            sets.insert(sets.end(), std::make_move_iterator(copy.begin()), std::make_move_iterator(copy.end()));
+            append(sets, fallBack(keys[i], outcome));
         }
         result.outcomes.push_back(std::move(outcome));
     }
-    auto imported = CustomTLEStore::load();
-    sets.insert(sets.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
+    append(sets, CustomTLEStore::load());
     result.sets = merge(std::move(sets));
     return result;
 }
 
-// A load that could not go on: no sets, and every category not yet in says
-// why.
-CategoriesLoad brokenLoad(const std::vector<std::string>& keys, const std::vector<Ending>& ends,
-                          platform::Failure failure)
+void finish(const std::shared_ptr<LoadState>& state)
+{
+    // The ends go with the job, which lets go of them on its thread: a load
+    // that ran out merging tells only that it did.
+    std::vector<SharedEnd> ends;
+    ends.swap(state->ends);
+    platform::releaseInBackground(std::exchange(state->imported, nullptr));
+    for (auto& standIn : state->standIns) {
+        platform::releaseInBackground(std::exchange(standIn, nullptr));
+    }
+    platform::runInBackground<CategoriesLoad>(
+        state->reply, [keys = state->keys, ends = std::move(ends), failures = state->failures]() mutable {
+            return wholeResult(keys, ends, failures);
+        });
+}
+
+// A picture of the load while downloads run: each key's sets that came in,
+// or its stand-in, and the imported sets, merged.
+// `taken` holds sets that are the picture's own already (a stand-in that
+// no later picture needs).
+CategoriesLoad picture(const std::vector<std::string>& keys, const std::vector<SharedEnd>& ends,
+                       const std::vector<Picture>& standIns, const Picture& imported, bool withSets,
+                       std::vector<TLEData> taken = {})
 {
     CategoriesLoad load;
-    load.setsChanged = false;
+    load.complete = false;
+    load.setsChanged = withSets;
+    std::vector<TLEData> sets = std::move(taken);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (ends[i]) {
-            load.outcomes.push_back(ends[i]->outcome);
-        } else {
-            load.outcomes.push_back(CategoryOutcome{keys[i], false, std::string(platform::failureText(failure)),
-                                                    false, std::nullopt, true});
+        load.outcomes.push_back(ends[i] ? ends[i]->outcome
+                                        : CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt});
+        if (!withSets) {
+            continue;
+        }
+        const std::vector<TLEData>* part = ends[i] ? &ends[i]->sets : standIns[i].get();
+        if (part != nullptr) {
+            sets.insert(sets.end(), part->begin(), part->end());
         }
     }
+    if (withSets && imported) {
+        sets.insert(sets.end(), imported->begin(), imported->end());
+    }
+    load.sets = merge(std::move(sets));
     return load;
 }
 
-void finish(const std::shared_ptr<LoadState>& state)
+// Hands a picture to the interim receiver: nothing is said after the whole
+// result, nor by a picture whose sets are older than those of one handed
+// over already (an empty one is not handed over).
+void showPicture(LoadState& state, std::uint64_t number, CategoriesLoad load)
 {
-    // The sets go with the job, and are let go of on its thread: a load
-    // that ran out merging tells only that it did.
-    std::vector<bool> movable(state->keys.size(), false);
-    for (std::size_t i = 0; i < movable.size(); ++i) {
-        movable[i] = state->alone[i] && state->picturesRunning == 0;
+    if (state.reply.settled() || (number != 0 && number < state.handedOver) ||
+        (number != 0 && load.sets.empty())) {
+        return;
     }
-    std::vector<Ending> ends(state->ends->size());
-    ends.swap(*state->ends);
-    platform::releaseInBackground(std::exchange(state->imported, nullptr));
-    platform::runInBackground<CategoriesLoad>(
-        state->reply, [keys = state->keys, ends = std::move(ends), failures = state->failures, movable]() {
-            return wholeResult(keys, ends, failures, movable);
-        });
+    state.handedOver = std::max(state.handedOver, number);
+    state.interim(std::move(load));
 }
 
 // Hands the picture known so far to the interim receiver: the sets that
 // have come in, the stand-ins of the downloads still running and the
-// imported sets (an empty picture is not handed over); or, without
-// `withSets`, only the outcomes so far.
+// imported sets; or, without `withSets`, only the outcomes so far.
 void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
 {
     const std::uint64_t number = withSets ? ++state->pictures : 0;
     platform::runInBackground<CategoriesLoad>(
         platform::Owner{},
-        [keys = state->keys, ends = *state->ends, standIns = state->standIns, imported = state->imported,
-         withSets]() {
-            CategoriesLoad load;
-            load.complete = false;
-            load.setsChanged = withSets;
-            std::vector<TLEData> sets;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                load.outcomes.push_back(ends[i] ? ends[i]->outcome
-                                                : CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt});
-                if (!withSets) {
-                    continue;
-                }
-                const std::vector<TLEData>* part = ends[i] ? &ends[i]->sets : standIns[i].get();
-                if (part != nullptr) {
-                    sets.insert(sets.end(), part->begin(), part->end());
-                }
-            }
-            if (withSets && imported) {
-                sets.insert(sets.end(), imported->begin(), imported->end());
-            }
-            load.sets = merge(std::move(sets));
-            return load;
-        },
+        [keys = state->keys, ends = state->ends, standIns = state->standIns, imported = state->imported,
+         withSets]() { return picture(keys, ends, standIns, imported, withSets); },
         [state, number](platform::Outcome<CategoriesLoad> outcome) {
-            --state->picturesRunning;
-            // Nothing is said after the whole result, nor by a picture whose
-            // sets are older than those of one handed over already.
-            if (!outcome.value || state->reply.settled() || (number != 0 && number < state->handedOver) ||
-                (number != 0 && outcome.value->sets.empty())) {
-                return;
+            if (outcome.value) {
+                showPicture(*state, number, std::move(*outcome.value));
             }
-            state->handedOver = std::max(state->handedOver, number);
-            state->interim(std::move(*outcome.value));
         });
-    // Its reading of the ends is over before its completion comes: only
-    // then may the whole result move their sets.
-    ++state->picturesRunning;
 }
 
 // The end of one of the load's downloads: its outcome is shown at once
 // while others still run, and so are its sets when its category had no
 // copy standing in (they bring satellites not shown yet).
-void land(const std::shared_ptr<LoadState>& state, std::size_t index, const platform::Outcome<Landed>& outcome)
+void land(const std::shared_ptr<LoadState>& state, std::size_t index, platform::Outcome<SharedEnd> outcome)
 {
     if (state->reply.settled()) {
         return;
     }
-    const Ending end = outcome.value ? outcome.value->end : nullptr;
-    state->alone[index] = outcome.value && outcome.value->alone;
-    const bool newSatellites = end && !end->sets.empty() && !state->standIns[index];
-    (*state->ends)[index] = end;
+    const bool newSatellites = outcome.value && !(*outcome.value)->sets.empty() && !state->standIns[index];
+    if (outcome.value) {
+        state->ends[index] = std::move(*outcome.value);
+    }
     state->failures[index] = outcome.failure;
     platform::releaseInBackground(std::exchange(state->standIns[index], nullptr));
     --state->pending;
+    state->failed->outcomes[index] = outcomeOf(state->keys[index], state->ends[index], outcome.failure);
     if (!state->started) {
         return;
     }
@@ -529,86 +623,122 @@ void land(const std::shared_ptr<LoadState>& state, std::size_t index, const plat
 
 Waiter landing(const std::shared_ptr<LoadState>& state, std::size_t index)
 {
+    Waiter waiter(platform::Owner{},
+                  [state, index](platform::Outcome<SharedEnd> outcome) { land(state, index, std::move(outcome)); });
     ++state->pending;
-    return Waiter(platform::Owner{},
-                  [state, index](platform::Outcome<Landed> outcome) { land(state, index, outcome); });
+    return waiter;
 }
 
 // What the caches hold for a load, read off the main thread and already in
 // the shape the load keeps, so that the main thread only takes it over.
 struct Survey {
-    std::vector<Ending> fresh; // per key, its fresh copy
-    std::vector<std::shared_ptr<const std::vector<TLEData>>> copies; // per key, its stale copy
-    std::shared_ptr<const std::vector<TLEData>> imported;
+    std::vector<SharedEnd> fresh; // per key not downloading, its fresh copy
+    std::vector<Picture> standIns; // per key to download, with pictures: its copy of any age
+    Picture imported;
+    std::optional<CategoriesLoad> picture; // the first picture, when downloads run
 };
 
-Survey survey(const std::vector<std::string>& keys, bool forceDownload, bool pictures)
+// Reads the caches of a load's keys on a pool thread. The keys whose
+// download the load waits for already are only read for a stand-in. When
+// nothing is left to download, the load ends here, in one step.
+Survey survey(const std::vector<std::string>& keys, const std::vector<bool>& downloading, bool pictures,
+              const platform::Reply<CategoriesLoad>& load)
 {
     Survey found;
     found.fresh.resize(keys.size());
-    found.copies.resize(keys.size());
+    found.standIns.resize(keys.size());
+    std::size_t toDownload = 0;
+    std::vector<std::vector<TLEData>> copies(pictures ? keys.size() : 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const bool stale = forceDownload || isCacheStale(keys[i]);
-        if (stale && !pictures) {
+        if (!downloading[i] && !isCacheStale(keys[i])) {
+            if (auto copy = loadCached(keys[i])) {
+                found.fresh[i] = SharedEnd(
+                    DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
+                continue;
+            }
+        }
+        ++toDownload;
+        if (pictures) {
+            if (auto copy = loadCached(keys[i])) {
+                copies[i] = std::move(*copy);
+            }
+        }
+    }
+    if (toDownload == 0) {
+        load(wholeResult(keys, found.fresh, std::vector<platform::Failure>(keys.size())));
+        return found;
+    }
+    if (!pictures) {
+        return found;
+    }
+    found.imported = std::make_shared<const std::vector<TLEData>>(CustomTLEStore::load());
+    std::vector<TLEData> taken;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (copies[i].empty()) {
             continue;
         }
-        auto copy = loadCached(keys[i]);
-        if (!copy) {
-            continue;
-        }
-        if (stale) {
-            found.copies[i] = std::make_shared<const std::vector<TLEData>>(std::move(*copy));
+        if (toDownload == 1) {
+            // The one stand-in has only this picture to be in: the next
+            // thing its category brings is its download's answer.
+            taken = std::move(copies[i]);
         } else {
-            found.fresh[i] = std::make_shared<DownloadEnd>(
-                DownloadEnd{std::move(*copy), CategoryOutcome{keys[i], false, std::nullopt, false, std::nullopt}});
+            found.standIns[i] = std::make_shared<const std::vector<TLEData>>(std::move(copies[i]));
         }
     }
-    if (pictures) {
-        found.imported = std::make_shared<const std::vector<TLEData>>(CustomTLEStore::load());
-    }
+    found.picture = picture(keys, found.fresh, found.standIns, found.imported, true, std::move(taken));
     return found;
 }
 
-// Main thread: every key not downloading yet is served from its fresh
-// copy or downloaded (or waits for the download under way).
-void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECategory>& table, bool forceDownload,
-              Survey found)
+// Main thread: every key not served from its fresh copy and not waited for
+// yet is downloaded (or waits for a download under way by now).
+void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECategory>& table,
+              const std::vector<bool>& downloading, Survey found)
 {
+    if (state->reply.settled()) {
+        return;
+    }
     const auto& keys = state->keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        // A fresh copy stands in like a stale one while a download runs.
-        auto copy = found.fresh[i] ? std::shared_ptr<const std::vector<TLEData>>(found.fresh[i], &found.fresh[i]->sets)
-                                   : std::move(found.copies[i]);
-        // A download under way is waited for rather than asked again, and
-        // the copy it is about to replace only stands in meanwhile.
-        if (!forceDownload && underWay(table, keys[i])) {
-            if (state->interim) {
-                state->standIns[i] = std::move(copy);
-            }
-            platform::releaseInBackground(std::move(copy));
-            platform::releaseInBackground(std::move(found.fresh[i]));
+        if (state->interim && !state->ends[i]) {
+            state->standIns[i] = std::move(found.standIns[i]);
+        }
+        if (found.fresh[i]) {
+            state->failed->outcomes[i] = found.fresh[i]->outcome;
+            state->ends[i] = std::move(found.fresh[i]);
+        } else if (!downloading[i]) {
             downloadCategory(table, keys[i], landing(state, i));
-        } else if (found.fresh[i]) {
-            (*state->ends)[i] = std::move(found.fresh[i]);
-            state->alone[i] = true;
-        } else {
-            if (!(*state->ends)[i] && state->interim) {
-                state->standIns[i] = std::move(copy);
-            }
-            if (!forceDownload) {
-                downloadCategory(table, keys[i], landing(state, i));
-            }
         }
     }
     state->imported = std::move(found.imported);
     state->started = true;
     if (state->pending == 0) {
         finish(state);
-    } else if (state->interim) {
+    } else if (found.picture) {
         // What is at hand shows now; the downloads still running follow.
-        handOverPicture(state, true);
+        showPicture(*state, ++state->pictures, std::move(*found.picture));
     }
 }
+
+// Takes a request back unanswered when the call that made it throws: then
+// nothing is called.
+template <class T>
+class WithdrawUnlessMade {
+public:
+    explicit WithdrawUnlessMade(const platform::Reply<T>& reply) noexcept : reply_(reply) {}
+    ~WithdrawUnlessMade()
+    {
+        if (!made_) {
+            reply_.withdraw();
+        }
+    }
+    WithdrawUnlessMade(const WithdrawUnlessMade&) = delete;
+    WithdrawUnlessMade& operator=(const WithdrawUnlessMade&) = delete;
+    void made() noexcept { made_ = true; }
+
+private:
+    const platform::Reply<T>& reply_;
+    bool made_ = false;
+};
 
 } // namespace
 
@@ -730,42 +860,44 @@ double oldestCacheAge(const std::vector<std::string>& keys)
 void fetchCategory(const std::string& key, std::function<void(std::optional<std::vector<TLEData>>)> completion)
 {
     const auto table = categories();
-    if (const TLECategory* category = findCategory(table, key);
-        category == nullptr || !platform::Http::isValidUrl(category->url)) {
-        completion(std::nullopt);
-        return;
-    }
-    downloadCategory(table, key,
-                     Waiter(platform::Owner{}, [completion = std::move(completion)](platform::Outcome<Landed> outcome) {
-                         if (outcome.value && !outcome.value->end->sets.empty()) {
-                             completion(outcome.value->end->sets);
-                         } else {
-                             completion(std::nullopt);
-                         }
-                     }));
+    const Waiter waiter(platform::Owner{},
+                        [completion = std::move(completion)](platform::Outcome<SharedEnd> outcome) {
+                            if (outcome.value && !(*outcome.value)->sets.empty()) {
+                                completion(outcome.value->takeSets());
+                            } else {
+                                completion(std::nullopt);
+                            }
+                        });
+    WithdrawUnlessMade guard(waiter);
+    // A key or an address that cannot be used is answered like any other
+    // download: later, through the same request.
+    downloadCategory(table, key, waiter);
+    guard.made();
 }
 
 void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
                     std::function<void(CategoriesLoad)> completion, std::function<void(CategoriesLoad)> interim)
 {
-    // What came in is shared with the load's failure, which tells it.
-    auto ends = std::make_shared<std::vector<Ending>>(keys.size());
-    platform::Reply<CategoriesLoad> reply(
-        platform::Owner{}, [keys, ends, completion = std::move(completion)](platform::Outcome<CategoriesLoad> outcome) {
-            completion(outcome.value ? std::move(*outcome.value) : brokenLoad(keys, *ends, outcome.failure));
-        });
-    auto state = std::make_shared<LoadState>(keys, reply);
-    state->ends = std::move(ends);
-    state->failures.resize(keys.size(), platform::Failure::None);
-    state->alone.resize(keys.size(), false);
-    state->standIns.resize(keys.size());
-    state->interim = std::move(interim);
     // The table is read here, where the settings are.
     auto table = categories();
-    // Forced downloads are under way before this returns, so that any load
-    // asked for after this one waits for their answers.
-    if (forceDownload) {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto failed = std::make_shared<CategoriesLoad>(failedLoad(keys));
+    const platform::Reply<CategoriesLoad> reply(
+        platform::Owner{},
+        [failed, completion = std::move(completion)](platform::Outcome<CategoriesLoad> outcome) {
+            completion(outcome.value ? std::move(*outcome.value) : std::move(tellFailure(*failed, outcome.failure)));
+        });
+    WithdrawUnlessMade guard(reply);
+    auto state = std::make_shared<LoadState>(keys, reply, std::move(failed));
+    state->interim = std::move(interim);
+    // What is downloading is decided now, as the load is asked for: a
+    // download under way is joined at once, so that its answer is this
+    // load's even when it comes while the caches are read. A forced load's
+    // downloads are under way before this returns, so that any load asked
+    // for after it waits for their answers.
+    std::vector<bool> downloading(keys.size(), false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (forceDownload || underWay(table, keys[i])) {
+            downloading[i] = true;
             downloadCategory(table, keys[i], landing(state, i));
         }
     }
@@ -773,14 +905,17 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
     // never holds up the main thread.
     platform::runInBackground<Survey>(
         platform::Owner{},
-        [keys, forceDownload, pictures = bool(state->interim)]() { return survey(keys, forceDownload, pictures); },
-        [state, forceDownload, table = std::move(table)](platform::Outcome<Survey> found) {
+        [keys, downloading, pictures = bool(state->interim), reply]() {
+            return survey(keys, downloading, pictures, reply);
+        },
+        [state, table = std::move(table), downloading](platform::Outcome<Survey> found) {
             if (!found.value) {
                 state->reply.fail(found.failure);
                 return;
             }
-            setGoing(state, table, forceDownload, std::move(*found.value));
+            setGoing(state, table, downloading, std::move(*found.value));
         });
+    guard.made();
 }
 
 void fetchCategories(const std::vector<std::string>& keys, std::function<void(std::vector<TLEData>)> completion)
@@ -810,7 +945,10 @@ void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEDa
     const std::string url =
         serviceBaseURL() + servicePath + "?CATNR=" + std::to_string(noradId) + "&FORMAT=json";
     if (!platform::Http::isValidUrl(url)) {
-        completion(std::nullopt);
+        // Answered later, as every request is.
+        platform::Reply<std::optional<TLEData>>(platform::Owner{},
+                                                [completion = std::move(completion)](auto) { completion(std::nullopt); })
+            .fail(platform::Failure::Error);
         return;
     }
     platform::Http::get<std::optional<TLEData>>(

@@ -61,9 +61,10 @@ std::size_t removeLeftoverTemporaries();
 
 // --- download and merge --------------------------------------------------
 // Downloads one category. Call on the main thread; the completion runs
-// once: at once when the key names no category or its address does not
-// parse, otherwise on the main thread after this returns (absent sets when
-// the download failed and no cached copy stands in). A list
+// once, on the main thread after this returns: absent sets when the key
+// names no category, its address does not parse, or the download failed and
+// no cached copy stands in. Throws when the request cannot be made, and
+// then it is never called. A list
 // handed over is never empty and every set has `source` = key. A body
 // yielding no element set (error page, rate-limit text) does not replace
 // the cache; the cached copy is used instead, as after a transport failure.
@@ -119,14 +120,16 @@ struct CategoriesLoad {
 // As fetchCategories, and also says how each category went. With
 // forceDownload every key is downloaded whatever its cache's age; a failed
 // download leaves the cached copy and its stamp exactly as they were. A
-// category whose download is already under way (for any load) is not read
-// from its cache nor asked for again: the load waits for that answer, so a
-// plain load that follows a forced one still gets the forced one's sets and
-// failures. The caches are read and parsed and the sets merged on
-// background threads; the completion runs exactly once, on the main thread,
-// after this returns. Also when the load cannot go on (memory or threads
-// ran out): it then brings no sets (`setsChanged` false), and every category
-// not yet in has `loadFailed` and the reason.
+// category whose download is under way (for any load) when this is called
+// is not read from its cache nor asked for again: the load waits for that
+// answer, so a plain load that follows a forced one gets the forced one's
+// sets and failures, however soon that answer comes. The caches are read
+// and parsed and the sets merged on background threads; the completion runs
+// exactly once, on the main thread, after this returns. Also when the load
+// cannot go on (memory or threads ran out): it then brings no sets
+// (`setsChanged` false), and every category not yet in has `loadFailed`
+// and the reason; telling that takes no memory. Throws when the load cannot
+// be asked for, and then the completion is never called.
 //
 // When `interim` is given, one download that is slow does not hide the
 // rest: while downloads run, `interim` gets, on the main thread and never
@@ -142,7 +145,8 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
 std::string describeCategory(const std::string& key);
 
 // The current element set of one satellite from the service; completion
-// on the main thread (at once when the address cannot be formed).
+// once, on the main thread after this returns (absent when the address
+// cannot be formed or nothing usable came).
 void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEData>)> completion);
 
 // Whether `candidate` should replace `chosen` in the merge: more than 60 s

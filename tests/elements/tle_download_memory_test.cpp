@@ -207,5 +207,130 @@ TEST_F(TLEDownloadMemoryTest, EveryLoadWaitingOnADownloadEndsWhateverRunsOutOnIt
     }
 }
 
+// Memory runs out for a while from the N-th allocation after the call on,
+// on every thread of a load's way, then comes back: a forced load, a plain
+// one joined to its download, then, with memory back, a later one; with a
+// user source in the settings and without. A call that throws has nothing
+// under way and never completes later; every other load ends exactly once
+// for its user, on the main thread, with its sets or its reason, while
+// memory is still out; and the later load gets the new sets.
+TEST_F(TLEDownloadMemoryTest, EveryLoadEndsForItsUserThroughAnOutageAndTheNextOneCompletes)
+{
+    const std::vector<std::string> newNames = {"NEW A", "NEW B"};
+    const UserTLESource user("A user source", server_.url("/user.txt"));
+    const struct {
+        const char* what;
+        bool withUserSource;
+        std::string key;
+        std::string target;
+        std::string oldBody;
+        std::string newBody;
+    } cases[] = {
+        {"a built-in category, no user source", false, "amateur",
+         std::string(TLEManager::servicePath) + "?GROUP=amateur&FORMAT=json",
+         "[" + test::ommJson("OLD", 100, "2024-01-01T00:00:00") + "]",
+         "[" + test::ommJson("NEW A", 100, "2024-02-29T00:00:00") + "," +
+             test::ommJson("NEW B", 200, "2024-02-29T00:00:00") + "]"},
+        {"a user source", true, user.categoryKey(), "/user.txt", test::tleText("OLD", 100),
+         test::tleText("NEW A", 100, 59.5) + test::tleText("NEW B", 200, 59.5)},
+    };
+    const std::string oldStamp = formatFixed(kNow.timeIntervalSince1970() - 25 * 3600.0, 3);
+    constexpr long kStep = 5;
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withUserSource) {
+            ASSERT_TRUE(UserTLESourceStore::add(user));
+        }
+        server_.setResponse(c.target, 200, c.newBody);
+        int runsThatRanOut = 0;
+        int callsThatThrew = 0;
+        long allowed = 0;
+        for (;; allowed += kStep) {
+            SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+            ASSERT_TRUE(Files::createFolder(TLEManager::cacheDir()));
+            ASSERT_TRUE(Files::writeFileAtomically(TLEManager::cacheFile(c.key), c.oldBody));
+            ASSERT_TRUE(Files::writeFileAtomically(TLEManager::timestampFile(c.key), oldStamp));
+            server_.hold(c.target);
+
+            const auto forced = std::make_shared<LoadEnd>();
+            const auto joined = std::make_shared<LoadEnd>();
+            bool forcedThrew = false;
+            bool joinedThrew = false;
+            bool ranOut = false;
+            {
+                const test::AllocationOutage outage(allowed);
+                try {
+                    const test::AllocationOutage::Call call;
+                    TLEManager::loadCategories({c.key}, true, receiverOf(forced));
+                } catch (const std::bad_alloc&) {
+                    forcedThrew = true;
+                }
+                try {
+                    const test::AllocationOutage::Call call;
+                    TLEManager::loadCategories({c.key}, false, receiverOf(joined));
+                } catch (const std::bad_alloc&) {
+                    joinedThrew = true;
+                }
+                if (!forcedThrew) {
+                    // Its download is at the server before memory comes back.
+                    ASSERT_TRUE(test::waitUntil([&]() { return server_.heldCount(c.target) == 1; }, kHang));
+                }
+                server_.release(c.target);
+                ASSERT_TRUE(test::waitUntil(
+                    [&]() { return (forcedThrew || forced->calls > 0) && (joinedThrew || joined->calls > 0); }, kHang))
+                    << "a load never ended for its user while memory was out";
+                ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
+                ranOut = outage.ranOut();
+            }
+            // Whatever is still on its way to the main thread arrives now.
+            test::spinFor(std::chrono::milliseconds(20));
+            ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
+            QCoreApplication::sendPostedEvents();
+            callsThatThrew += int(forcedThrew) + int(joinedThrew);
+            for (const auto& [end, threw] : {std::pair{forced, forcedThrew}, std::pair{joined, joinedThrew}}) {
+                EXPECT_FALSE(end->offMain);
+                if (threw) {
+                    EXPECT_EQ(end->calls, 0) << "a call that threw completed later";
+                    continue;
+                }
+                ASSERT_EQ(end->calls, 1);
+                ASSERT_EQ(end->load->outcomes.size(), 1u);
+                const auto& outcome = end->load->outcomes[0];
+                EXPECT_EQ(outcome.key, c.key);
+                if (!end->load->setsChanged) {
+                    EXPECT_TRUE(end->load->sets.empty());
+                } else if (!outcome.failure) {
+                    EXPECT_EQ(namesOf(end->load->sets), newNames);
+                }
+            }
+            server_.hold(c.target);
+            server_.release(c.target);
+
+            // Memory is back: the next load completes, with the new sets.
+            const auto next = std::make_shared<LoadEnd>();
+            TLEManager::loadCategories({c.key}, false, receiverOf(next));
+            ASSERT_TRUE(test::waitUntil([&]() { return next->calls > 0; }, kHang)) << "the next load never ended";
+            ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(next->calls, 1);
+            ASSERT_EQ(next->load->outcomes.size(), 1u);
+            EXPECT_EQ(next->load->outcomes[0].failure, std::nullopt);
+            EXPECT_EQ(namesOf(next->load->sets), newNames);
+
+            if (!ranOut) {
+                break;
+            }
+            ++runsThatRanOut;
+            ASSERT_LT(allowed, 20000) << "the loads never got through without an outage";
+        }
+        std::printf("[          ] %s: %d runs with an outage (%d calls threw), then one without\n", c.what,
+                    runsThatRanOut, callsThatThrew);
+        if (c.withUserSource) {
+            UserTLESourceStore::remove(user.id);
+        }
+    }
+}
+
 } // namespace
 } // namespace zelvane

@@ -744,18 +744,66 @@ TEST_F(TLEManagerTest, CategoriesWithoutAnythingStillComplete)
     EXPECT_FALSE(Files::exists(TLEManager::timestampFile("stations")));
 }
 
-TEST_F(TLEManagerTest, KeysWithoutAnAddressCompleteAtOnceYetStillUseAFreshCache)
+// A request that cannot be made is answered like every other: later, on
+// the main thread, once; never inside the call, where it would re-enter
+// its caller.
+TEST_F(TLEManagerTest, RequestsThatCannotBeMadeAreAnsweredLaterAndOnce)
 {
     ASSERT_TRUE(UserTLESourceStore::add(UserTLESource("Bad address", "not a valid address")));
-    for (const std::string key : {"no-such-key", "user:Bad_address"}) {
+    struct Answer {
         int calls = 0;
+        bool returned = false;
+        bool early = false;
         bool absent = false;
-        TLEManager::fetchCategory(key, [&](std::optional<std::vector<TLEData>> sets) {
-            ++calls;
-            absent = !sets;
-        });
-        EXPECT_EQ(calls, 1) << key << ": completed at once, on the calling thread";
-        EXPECT_TRUE(absent) << key;
+        bool offMain = false;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::shared_ptr<Answer>&)> ask;
+    } cases[] = {
+        {"a key that names no category",
+         [](const std::shared_ptr<Answer>& answer) {
+             TLEManager::fetchCategory("no-such-key", [answer](std::optional<std::vector<TLEData>> sets) {
+                 answer->early = answer->early || !answer->returned;
+                 answer->offMain = answer->offMain || !platform::isMainThread();
+                 answer->absent = !sets;
+                 ++answer->calls;
+             });
+         }},
+        {"a user source whose address does not parse",
+         [](const std::shared_ptr<Answer>& answer) {
+             TLEManager::fetchCategory("user:Bad_address", [answer](std::optional<std::vector<TLEData>> sets) {
+                 answer->early = answer->early || !answer->returned;
+                 answer->offMain = answer->offMain || !platform::isMainThread();
+                 answer->absent = !sets;
+                 ++answer->calls;
+             });
+         }},
+        {"one satellite from a service address that does not parse",
+         [this](const std::shared_ptr<Answer>& answer) {
+             TLEManager::setServiceBaseURL("http://not a host");
+             TLEManager::fetchByNoradId(25544, [answer](std::optional<TLEData> set) {
+                 answer->early = answer->early || !answer->returned;
+                 answer->offMain = answer->offMain || !platform::isMainThread();
+                 answer->absent = !set;
+                 ++answer->calls;
+             });
+             TLEManager::setServiceBaseURL(server_.url(""));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = std::make_shared<Answer>();
+        c.ask(answer);
+        EXPECT_EQ(answer->calls, 0) << "answered inside the call";
+        answer->returned = true;
+        ASSERT_TRUE(test::waitUntil([&]() { return answer->calls > 0; }, 10s));
+        ASSERT_TRUE(platform::waitForBackgroundWork(10000));
+        test::spinFor(20ms);
+        EXPECT_EQ(answer->calls, 1);
+        EXPECT_FALSE(answer->early);
+        EXPECT_FALSE(answer->offMain);
+        EXPECT_TRUE(answer->absent);
     }
     // A key that no longer names a category still serves its fresh copy.
     writeCache("retired", "[" + ommJson("OLD", 5, "2024-02-28T00:00:00") + "]", 3600);
@@ -763,6 +811,84 @@ TEST_F(TLEManagerTest, KeysWithoutAnAddressCompleteAtOnceYetStillUseAFreshCache)
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].source, "retired");
     EXPECT_EQ(server_.totalRequests(), 0);
+}
+
+// Where a load's step is when a download it will wait for ends: the
+// release of that download is asked for at one of these moments.
+enum class Moment { RightAfterTheCall, AsTheCachesAreRead, AfterTheCachesAreRead };
+
+HttpTestServer* releasingServer = nullptr;
+std::string releasingTarget;
+std::atomic<bool> releaseAsked{false};
+std::atomic<bool> releaseAtEnd{false};
+
+void releaseFromTheReading(platform::Step step, bool begins) noexcept
+{
+    if (step != platform::Step::BackgroundWork || begins == releaseAtEnd.load() || releaseAsked.exchange(true)) {
+        return;
+    }
+    // The server answers on the main thread.
+    platform::postToMain([] { releasingServer->release(releasingTarget); });
+}
+
+// After Refresh, a plain load of the same category (a subscription, an
+// import, a source added) is asked for while the refresh's download runs.
+// However soon that download ends (while the plain load still reads the
+// caches of its other sources, or after), the plain load waits for it and
+// shows its sets, never the copy from before the refresh; and the category
+// is asked for once.
+TEST_F(TLEManagerTest, ALoadAskedForDuringARefreshShowsTheRefreshedSetsHoweverSoonTheyCome)
+{
+    // A source with a large fresh copy, which takes a while to read.
+    const UserTLESource big("Big source", server_.url("/big.txt"));
+    ASSERT_TRUE(UserTLESourceStore::add(big));
+    std::string bigBody;
+    constexpr int kBigSets = 4000;
+    for (int i = 0; i < kBigSets; ++i) {
+        bigBody += tleText("BIG " + std::to_string(i), 30000 + i);
+    }
+    writeCache(big.categoryKey(), bigBody, 60.0);
+    const std::string target = groupTarget("amateur");
+    server_.setResponse(target, 200, "[" + ommJson("ISS NEW", 25544, "2024-02-29T00:00:00") + "]");
+
+    for (const Moment moment : {Moment::RightAfterTheCall, Moment::AsTheCachesAreRead, Moment::AfterTheCachesAreRead,
+                                Moment::RightAfterTheCall, Moment::AsTheCachesAreRead}) {
+        SCOPED_TRACE("moment " + std::to_string(static_cast<int>(moment)));
+        // The copy from before the refresh, fresh enough to be served.
+        writeCache("amateur", "[" + ommJson("ISS OLD", 25544, "2024-02-27T00:00:00") + "]", 600.0);
+        server_.hold(target);
+        const int requestsBefore = server_.requestCount(target);
+
+        std::optional<TLEManager::CategoriesLoad> refresh;
+        TLEManager::loadCategories({"amateur"}, true,
+                                   [&](TLEManager::CategoriesLoad result) { refresh = std::move(result); });
+        ASSERT_TRUE(test::waitUntil([&]() { return server_.heldCount(target) == 1; }, 10s));
+        ASSERT_TRUE(platform::waitForBackgroundWork(10000));
+
+        releasingServer = &server_;
+        releasingTarget = target;
+        releaseAsked = moment == Moment::RightAfterTheCall;
+        releaseAtEnd = moment == Moment::AfterTheCachesAreRead;
+        platform::observeSteps(&releaseFromTheReading);
+        std::optional<TLEManager::CategoriesLoad> plain;
+        TLEManager::loadCategories({"amateur", big.categoryKey()}, false,
+                                   [&](TLEManager::CategoriesLoad result) { plain = std::move(result); });
+        if (moment == Moment::RightAfterTheCall) {
+            server_.release(target);
+        }
+        const bool ended = test::waitUntil([&]() { return refresh.has_value() && plain.has_value(); }, 20s);
+        platform::observeSteps(nullptr);
+        ASSERT_TRUE(ended);
+
+        EXPECT_EQ(server_.requestCount(target) - requestsBefore, 1) << "the category was asked for again";
+        for (const auto* load : {&*refresh, &*plain}) {
+            const TLEData* iss = find(load->sets, 25544);
+            ASSERT_NE(iss, nullptr);
+            EXPECT_EQ(iss->name, "ISS NEW");
+            EXPECT_TRUE(load->outcomes.front().downloaded);
+        }
+        EXPECT_EQ(plain->sets.size(), kBigSets + 1u);
+    }
 }
 
 TEST_F(TLEManagerTest, EmptyKeyListGivesTheImportedSetsOnly)

@@ -45,6 +45,8 @@ std::atomic<bool> wayStarted{false};
 std::atomic<long> wayLeft{0};
 std::atomic<int> transfersEnded{0};
 std::atomic<int> refusedOnTheWay{0};
+// After the limit, every allocation of the way fails, not just the next.
+std::atomic<bool> wayOutage{false};
 thread_local int onTheWay = 0;
 // Each limit is a generation of its own: a step it saw begin and not end
 // (the limit went first) counts for nothing under the next one.
@@ -69,9 +71,12 @@ bool mayAllocate(std::size_t size) noexcept
     if (allocationsLeft > 0) {
         --allocationsLeft;
     }
-    if (onTheWay > 0 && myGeneration == wayGeneration.load() && wayLeft.fetch_sub(1) == 0) {
-        refusedOnTheWay.fetch_add(1);
-        return false;
+    if (onTheWay > 0 && myGeneration == wayGeneration.load()) {
+        const long left = wayLeft.fetch_sub(1);
+        if (left == 0 || (left < 0 && wayOutage.load())) {
+            refusedOnTheWay.fetch_add(1);
+            return false;
+        }
     }
     return true;
 }
@@ -229,5 +234,41 @@ HandOverAllocationLimit::~HandOverAllocationLimit()
 
 int HandOverAllocationLimit::handOvers() const { return ::transfersEnded.load(); }
 int HandOverAllocationLimit::handOversThatRanOut() const { return ::refusedOnTheWay.load() > 0 ? 1 : 0; }
+
+AllocationOutage::AllocationOutage(long count)
+{
+    ::transfersEnded = 0;
+    ::refusedOnTheWay = 0;
+    ::wayGeneration.fetch_add(1);
+    wayLeft = count;
+    wayOutage = true;
+    wayLimit = count;
+    ::wayStarted = true;
+    platform::observeSteps(&observeStep);
+}
+
+AllocationOutage::~AllocationOutage()
+{
+    platform::observeSteps(nullptr);
+    wayLimit = -1;
+    wayOutage = false;
+    ::wayStarted = false;
+    ::wayGeneration.fetch_add(1);
+}
+
+bool AllocationOutage::ranOut() const { return ::refusedOnTheWay.load() > 0; }
+
+AllocationOutage::Call::Call() noexcept
+{
+    catchUp();
+    ++onTheWay;
+}
+
+AllocationOutage::Call::~Call()
+{
+    if (onTheWay > 0) {
+        --onTheWay;
+    }
+}
 
 } // namespace zelvane::test

@@ -59,4 +59,29 @@ public:
     int handOversThatRanOut() const;
 };
 
+// An outage: from the `count`-th allocation on, every allocation of the way
+// fails until this goes, and then memory is back. Counted, operator new and
+// malloc alike, on the thread that makes it while a Call lives there (the
+// call that asks for the work), and on every thread in every step of a
+// request's way (as HandOverAllocationLimit counts them, from the first).
+class AllocationOutage {
+public:
+    explicit AllocationOutage(long count);
+    ~AllocationOutage();
+    AllocationOutage(const AllocationOutage&) = delete;
+    AllocationOutage& operator=(const AllocationOutage&) = delete;
+
+    // True once an allocation has been refused by this outage.
+    bool ranOut() const;
+
+    // While it lives, this thread's allocations count.
+    class Call {
+    public:
+        Call() noexcept;
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+    };
+};
+
 } // namespace zelvane::test
