@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -173,10 +175,16 @@ void RigctldClient::connect(const std::string& host, std::uint16_t port,
 
     auto* socket = new QTcpSocket(anchor_.get());
     connection_ = socket;
+    bytesHandedOver_ = 0;
     QObject::connect(socket, &QTcpSocket::connected, anchor_.get(),
                      [this, socket]() { handleReady(socket); });
     QObject::connect(socket, &QTcpSocket::readyRead, anchor_.get(),
                      [this, socket]() { handleReadable(socket); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, anchor_.get(), [this, socket](qint64) {
+        if (socket == connection_) {
+            noteCommandsThatLeft();
+        }
+    });
     QObject::connect(socket, &QTcpSocket::errorOccurred, anchor_.get(),
                      [this, socket](QAbstractSocket::SocketError error) {
                          if (error != QAbstractSocket::TemporaryError) {
@@ -328,14 +336,16 @@ std::deque<RigctldClient::PendingResponse>::iterator RigctldClient::liveProbeEnt
 
 // The bound runs from the later of the last answer and the oldest command
 // still waiting: a daemon that keeps answering, however slowly, keeps its
-// link. Probes do not count: some daemons never answer them.
+// link. Probes do not count: some daemons never answer them. A command
+// counts from when it left our send buffer; one that cannot leave (the
+// daemon reads nothing) counts from when it was handed over.
 std::optional<RigctldClient::Clock::time_point> RigctldClient::stuckDeadline()
 {
     const auto oldest = oldestCommand();
     if (oldest == pendingResponses_.end()) {
         return std::nullopt;
     }
-    Clock::time_point from = oldest->sentAt;
+    Clock::time_point from = oldest->leftAt.value_or(oldest->sentAt);
     if (lastAnswerAt_ && *lastAnswerAt_ > from) {
         from = *lastAnswerAt_;
     }
@@ -354,8 +364,58 @@ void RigctldClient::armAnswerTimer()
     answerTimer_->start(std::max(milliseconds(0), ceil<milliseconds>(left)));
 }
 
+void RigctldClient::noteCommandsThatLeft()
+{
+    if (connection_ == nullptr) {
+        return;
+    }
+    const auto waiting = static_cast<std::uint64_t>(std::max<qint64>(0, connection_->bytesToWrite()));
+    const std::uint64_t left = bytesHandedOver_ - std::min(waiting, bytesHandedOver_);
+    const Clock::time_point now = Clock::now();
+    for (PendingResponse& entry : pendingResponses_) {
+        if (!entry.leftAt && entry.endsAtByte <= left) {
+            entry.leftAt = now;
+        }
+    }
+}
+
+// Our own loop may have been held up past the bound (a long job on the main
+// thread), and the timer can then come before the socket's own events of
+// the same turn: the answers may already wait in the socket, and the
+// command may not have left at all. Both are taken in before the link is
+// judged. Reading here may end the link (the peer closed it).
+void RigctldClient::takeInWhatTheLinkHolds()
+{
+    QTcpSocket* socket = connection_;
+    if (socket == nullptr || !isConnected_) {
+        return;
+    }
+    if (socket->bytesToWrite() > 0) {
+        socket->flush();
+        if (socket != connection_) {
+            return;
+        }
+    }
+    noteCommandsThatLeft();
+    // Asked first, so that Qt's wait is never given an empty socket: it
+    // reports that as a time-out error.
+    pollfd ready{};
+    ready.fd = static_cast<int>(socket->socketDescriptor());
+    ready.events = POLLIN;
+    if (ready.fd >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+        socket->waitForReadyRead(0);
+        if (socket != connection_) {
+            return;
+        }
+    }
+    if (socket->bytesAvailable() > 0) {
+        handleReadable(socket);
+    }
+}
+
 void RigctldClient::answerTimerFired()
 {
+    takeInWhatTheLinkHolds();
     const Clock::time_point now = Clock::now();
     // A probe whose time is up is decided first, so that what waited behind
     // it goes out before the link is judged. Every probe has an identifier
@@ -415,10 +475,13 @@ void RigctldClient::sendCommand(std::string_view text)
     const qint64 written = connection_->write(bytes);
     if (written != bytes.size()) {
         failLink(false);
+        return;
     }
+    bytesHandedOver_ += static_cast<std::uint64_t>(written);
 }
 
-bool RigctldClient::enqueueResponse(Kind kind, ReplyHandler completion, std::string probeID)
+bool RigctldClient::enqueueResponse(Kind kind, ReplyHandler completion, std::size_t commandBytes,
+                                    std::string probeID)
 {
     if (pendingResponses_.size() >= maxPendingResponses) {
         // The daemon has stopped answering; start over on a fresh link.
@@ -433,6 +496,7 @@ bool RigctldClient::enqueueResponse(Kind kind, ReplyHandler completion, std::str
     entry.completion = std::move(completion);
     entry.probeID = std::move(probeID);
     entry.sentAt = Clock::now();
+    entry.endsAtByte = bytesHandedOver_ + commandBytes;
     pendingResponses_.push_back(std::move(entry));
     if (kind != Kind::probe && !answerTimer_->isActive()) {
         armAnswerTimer();
@@ -480,7 +544,7 @@ void RigctldClient::pump()
     while (isConnected_ && !held_.empty() && inFlight() < maxInFlight) {
         HeldCommand next = std::move(held_.front());
         held_.pop_front();
-        if (!enqueueResponse(next.kind, std::move(next.completion))) {
+        if (!enqueueResponse(next.kind, std::move(next.completion), next.text.size())) {
             return;
         }
         sendCommand(next.text);
@@ -716,6 +780,7 @@ void RigctldClient::detectCapabilities()
     capsProbeID_ = probeID;
     probeTimeUp_ = false;
     const QPointer<QObject> guard(anchor_.get());
+    constexpr std::string_view probe = "\\sat_caps\n";
     const bool queued = enqueueResponse(
         Kind::probe,
         [guard, this, probeID](std::int64_t code, std::vector<std::string> lines) {
@@ -723,11 +788,11 @@ void RigctldClient::detectCapabilities()
                 handleProbeAnswer(probeID, code, lines);
             }
         },
-        probeID);
+        probe.size(), probeID);
     if (!queued) {
         return;
     }
-    sendCommand("\\sat_caps\n");
+    sendCommand(probe);
     QTimer::singleShot(probeTimeout_, anchor_.get(), [this, probeID]() { probeTimedOut(probeID); });
 }
 

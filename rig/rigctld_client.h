@@ -142,7 +142,13 @@ private:
         std::size_t bytes = 0;
         // The capability probe's identifier; empty for every other command.
         std::string probeID;
+        // Handed to the socket, whose send buffer may still hold it.
         Clock::time_point sentAt;
+        // Where the command ends in the link's outgoing bytes, and when it
+        // left the send buffer: the daemon cannot answer what it has not
+        // been sent.
+        std::uint64_t endsAtByte = 0;
+        std::optional<Clock::time_point> leftAt;
     };
 
     // A command given while the places in flight are taken.
@@ -159,16 +165,22 @@ private:
     void pump();
     void postPump();
     std::size_t inFlight() const;
-    bool enqueueResponse(Kind kind, ReplyHandler completion, std::string probeID = {});
+    // commandBytes: the length of the command text about to be sent.
+    bool enqueueResponse(Kind kind, ReplyHandler completion, std::size_t commandBytes,
+                         std::string probeID = {});
     // The oldest command waiting for its answer other than a probe, or the
     // end of the queue.
     std::deque<PendingResponse>::iterator oldestCommand();
     // The entry of the probe still to be decided, or the end of the queue.
     std::deque<PendingResponse>::iterator liveProbeEntry();
     // When the link counts as stuck if nothing is answered before: the answer
-    // bound after the later of the last answer and the oldest command's
-    // sending. Absent while no command other than a probe waits.
+    // bound after the later of the last answer and the moment the oldest
+    // command left. Absent while no command other than a probe waits.
     std::optional<Clock::time_point> stuckDeadline();
+    // Notes the commands whose bytes have left the socket's send buffer.
+    void noteCommandsThatLeft();
+    // Sends what the socket's send buffer holds and reads what has arrived.
+    void takeInWhatTheLinkHolds();
     void armAnswerTimer();
     void answerTimerFired();
     void probeTimedOut(const std::string& probeID);
@@ -223,6 +235,8 @@ private:
     bool daemonAnswers_ = true;
     std::string receiveBuffer_;
     bool discardingLine_ = false;
+    // Bytes handed to the current socket since it was made.
+    std::uint64_t bytesHandedOver_ = 0;
     std::deque<PendingResponse> pendingResponses_;
     // When the daemon last answered anything on this link.
     std::optional<Clock::time_point> lastAnswerAt_;

@@ -12,10 +12,12 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,7 +147,9 @@ private:
 
 // Relays one client's bytes to a daemon and back, and notes each line the
 // client sends with the time it passed, so that a test can count what
-// really reached the daemon.
+// really reached the daemon. It runs on a thread of its own, like a relay
+// in another program: a test that holds up the main loop holds up the
+// client, not the daemon's answers on their way to it.
 class LoggingRelay {
 public:
     struct Line {
@@ -156,32 +160,32 @@ public:
     explicit LoggingRelay(quint16 target) : target_(target)
     {
         clock_.start();
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* client = server_.nextPendingConnection()) {
-                adopt(client);
-            }
-        });
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(&context_, [this] { listen(); }, Qt::BlockingQueuedConnection);
     }
 
     ~LoggingRelay()
     {
-        for (auto& pair : pairs_) {
-            for (QPointer<QTcpSocket>* socket : {&pair->client, &pair->daemon}) {
-                if (*socket) {
-                    (*socket)->disconnect();
-                    delete socket->data();
-                }
-            }
-        }
+        QMetaObject::invokeMethod(&context_, [this] { closeAll(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
     }
 
     LoggingRelay(const LoggingRelay&) = delete;
     LoggingRelay& operator=(const LoggingRelay&) = delete;
 
-    quint16 port() const { return server_.serverPort(); }
-    const std::vector<Line>& lines() const { return lines_; }
-    int connections() const { return static_cast<int>(pairs_.size()); }
+    quint16 port() const { return port_; }
+    std::vector<Line> lines() const
+    {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    int connections() const
+    {
+        const std::lock_guard lock(mutex_);
+        return connections_;
+    }
     std::int64_t nowMs() const { return clock_.elapsed(); }
 
 private:
@@ -192,12 +196,45 @@ private:
         QByteArray early; // client bytes before the daemon side is up
     };
 
+    // On the relay's thread.
+    void listen()
+    {
+        server_ = std::make_unique<QTcpServer>();
+        server_->listen(QHostAddress::LocalHost, 0);
+        port_ = server_->serverPort();
+        QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] {
+            while (QTcpSocket* client = server_->nextPendingConnection()) {
+                adopt(client);
+            }
+        });
+    }
+
+    // On the relay's thread.
+    void closeAll()
+    {
+        for (auto& pair : pairs_) {
+            for (QPointer<QTcpSocket>* socket : {&pair->client, &pair->daemon}) {
+                if (*socket) {
+                    (*socket)->disconnect();
+                    delete socket->data();
+                }
+            }
+        }
+        pairs_.clear();
+        server_.reset();
+    }
+
+    // On the relay's thread.
     void adopt(QTcpSocket* client)
     {
         client->setParent(nullptr);
         auto pair = std::make_unique<Pair>();
         Pair* raw = pair.get();
         pairs_.push_back(std::move(pair));
+        {
+            const std::lock_guard lock(mutex_);
+            ++connections_;
+        }
         raw->client = client;
         raw->daemon = new QTcpSocket();
         QObject::connect(raw->daemon, &QTcpSocket::connected, raw->daemon, [raw] {
@@ -214,7 +251,10 @@ private:
             raw->buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             std::size_t feed = 0;
             while ((feed = raw->buffer.find('\n')) != std::string::npos) {
-                lines_.push_back(Line{raw->buffer.substr(0, feed), clock_.elapsed()});
+                {
+                    const std::lock_guard lock(mutex_);
+                    lines_.push_back(Line{raw->buffer.substr(0, feed), clock_.elapsed()});
+                }
                 raw->buffer.erase(0, feed + 1);
             }
             if (raw->daemon->state() == QAbstractSocket::ConnectedState) {
@@ -237,11 +277,18 @@ private:
         raw->daemon->connectToHost(QHostAddress::LocalHost, target_);
     }
 
-    quint16 target_;
+    const quint16 target_;
     QElapsedTimer clock_;
-    QTcpServer server_;
+    QThread thread_;
+    QObject context_; // lives on thread_: what runs there runs through it
+    // Touched on the relay's thread only (port_ before the constructor
+    // returns).
+    std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Pair>> pairs_;
-    std::vector<Line> lines_;
+    quint16 port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;  // guarded by mutex_
+    int connections_ = 0;      // guarded by mutex_
 };
 
 // Lines that begin with the prefix, with their times.

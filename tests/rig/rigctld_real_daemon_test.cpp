@@ -4,6 +4,7 @@
 
 #include "rig/rigctld_client.h"
 
+#include "platform/completion.h"
 #include "tests/rig/rigctld_process.h"
 
 #include <QHostAddress>
@@ -11,12 +12,14 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -24,6 +27,7 @@ using namespace std::chrono_literals;
 namespace zelvane {
 namespace {
 
+using test::LoggingRelay;
 using test::RigctldProcess;
 using test::RigQuery;
 using test::spinFor;
@@ -106,6 +110,59 @@ TEST_F(RigctldRealDaemonTest, ATrackGivenAtLinkUpIsSettledClassicAtTheProbesTime
     EXPECT_EQ(modes, std::vector<RigProtocolMode>{RigProtocolMode::classic});
     EXPECT_EQ(status, std::vector<bool>{true});
     EXPECT_TRUE(client->daemonAnswers());
+}
+
+// The program's own loop held up for longer than the answer bound by a job
+// handed to the main thread, as every completion is, right after a
+// frequency was given: the command leaves, or rigctld's answer waits in the
+// socket, only after the hold. The link that works is kept each time: one
+// connection, and the mode given once.
+TEST_F(RigctldRealDaemonTest, AWorkingLinkIsKeptWhenTheMainLoopIsHeldUpPastTheAnswerBound)
+{
+    LoggingRelay relay(daemon.port());
+    const auto count = [&](const std::string& prefix) {
+        return test::linesStartingWith(relay.lines(), prefix).size();
+    };
+    client->forceClassic = true;
+    client->connect("127.0.0.1", relay.port(), [&](bool up) {
+        status.push_back(up);
+        if (up) {
+            client->setMode("FM", 12000); // as the owner does on every link that comes up
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return !status.empty(); }, 15s));
+    ASSERT_TRUE(status.front());
+
+    bool holdNext = false;
+    std::int64_t hz = 145800000;
+    QTimer sender;
+    sender.setInterval(250ms);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        client->setFrequency(static_cast<double>(hz++));
+        if (holdNext) {
+            holdNext = false;
+            // Longer than the 2 s bound, with a wide margin.
+            platform::postToMain([] { std::this_thread::sleep_for(3500ms); });
+        }
+    });
+    sender.start();
+    for (int hold = 0; hold < 3; ++hold) {
+        SCOPED_TRACE(hold);
+        std::size_t sent = count("F ");
+        ASSERT_TRUE(waitUntil([&] { return count("F ") >= sent + 2; }, 15s));
+        holdNext = true;
+        ASSERT_TRUE(waitUntil([&] { return !holdNext; }, 15s));
+        // A link given up would be reopened at once, before these.
+        sent = count("F ");
+        ASSERT_TRUE(waitUntil([&] { return count("F ") >= sent + 3; }, 15s));
+    }
+    sender.stop();
+    spinFor(50ms);
+    EXPECT_EQ(relay.connections(), 1) << "a working link is kept";
+    EXPECT_EQ(count("M FM 12000"), 1u) << "the mode is given once";
+    EXPECT_EQ(status, std::vector<bool>{true});
+    EXPECT_TRUE(client->daemonAnswers());
+    EXPECT_EQ(client->protocolMode(), RigProtocolMode::classic);
 }
 
 } // namespace
