@@ -43,8 +43,9 @@ bool save(std::int64_t noradId, const std::vector<Transmitter>& transmitters);
 // download gave nothing, with the cached list of any age (or an empty one).
 void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion);
 // The same without looking at the cache first: for a caller that already
-// found the cached list stale or missing. Throws when the request cannot
-// be made, and then nothing is under way.
+// found the cached list stale or missing. The completion always comes
+// after the download, on the main thread, never before this returns.
+// Throws when the request cannot be made, and then nothing is under way.
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion);
 // Downloads started by fetchWithCache or fetchFromService whose completion
 // has not been called yet, so that a caller can wait for the last answer

@@ -275,12 +275,10 @@ template <typename Result>
 void fetchRecords(const std::string& url, std::optional<Result> (*read)(std::string_view),
                   std::function<void(Result)> completion, std::function<Result(Result)> then = {})
 {
-    // Only text that is no address at all completes at once; an address
-    // that parses but cannot be fetched fails in the request.
-    if (!platform::Http::isValidUrl(url)) {
-        completion(Result{});
-        return;
-    }
+    // Even text that is no address at all is handed to the request, whose
+    // reply is made before anything else: its failure then comes later, on
+    // the main thread, like any other, and never into a caller that has not
+    // yet finished making the request.
     platform::Http::get<Result>(
         url, platform::Owner{},
         [read, then = std::move(then)](platform::HttpResult result) {

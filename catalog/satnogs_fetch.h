@@ -37,10 +37,11 @@ struct SatNOGSTransmitter {
 };
 
 // Client of the public transmitter database service. Every outcome reaches
-// the caller through its completion, called exactly once: on the main
-// thread when a request was made, or on the caller's thread before
-// returning when no address could be formed. Any failure gives an empty
-// result; nothing is retried or remembered.
+// the caller through its completion, called exactly once, later, on the
+// main thread, whatever the address (one that cannot be formed or fetched
+// fails like any other). Any failure gives an empty result; nothing is
+// retried or remembered. A request that cannot be made throws at the call,
+// and then nothing is called.
 namespace SatNOGSFetch {
 
 inline constexpr const char* defaultHost = "https://db.satnogs.org";

@@ -463,25 +463,34 @@ void AppState::startTransmitterDownloads()
 {
     const std::weak_ptr<AppState> weak = weak_from_this();
     while (transmitterDownloadsInFlight_ < kTransmitterDownloadsAtOnce && !transmitterDownloadQueue_.empty()) {
+        // The satellite leaves the queue and takes its place before its
+        // request, so that the queue is right whenever its completion runs.
         const std::int64_t noradId = transmitterDownloadQueue_.back();
-        // The download's completion comes exactly once, on this thread,
-        // however it ends: its place is given back there. A request that
-        // cannot be made leaves the satellite queued for the next turn.
-        SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            --self->transmitterDownloadsInFlight_;
-            if (!list.empty()) {
-                std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
-                answer.emplace_back(noradId, std::move(list));
-                self->takeTransmitterAnswers(std::move(answer));
-            }
-            self->startTransmitterDownloads();
-        });
         transmitterDownloadQueue_.pop_back();
         ++transmitterDownloadsInFlight_;
+        // The download's completion comes exactly once, on this thread,
+        // however it ends: its place is given back there. A request that
+        // cannot be made puts the satellite back for the next turn (its slot
+        // in the queue is still there, so that takes no memory).
+        try {
+            SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
+                const auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                --self->transmitterDownloadsInFlight_;
+                if (!list.empty()) {
+                    std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
+                    answer.emplace_back(noradId, std::move(list));
+                    self->takeTransmitterAnswers(std::move(answer));
+                }
+                self->startTransmitterDownloads();
+            });
+        } catch (...) {
+            --transmitterDownloadsInFlight_;
+            transmitterDownloadQueue_.push_back(noradId);
+            throw;
+        }
     }
 }
 

@@ -189,8 +189,16 @@ TEST_F(SatNOGSCacheTest, StaleCacheWithEmptyAnswerFallsBackAndKeepsTheFiles)
     }
     EXPECT_EQ(server_.requestCount(target(43017)), 2); // still stale, so asked again
 
-    SatNOGSFetch::setHost("http://127.0.0.1:" + std::to_string(HttpTestServer::unusedPort()));
-    EXPECT_EQ(fetch(43017).list.size(), 1u);
+    // Nobody listening, or an address that cannot even be formed: nothing
+    // too, told later like any other answer, and the download ends.
+    for (const std::string& host : {"http://127.0.0.1:" + std::to_string(HttpTestServer::unusedPort()),
+                                   std::string("http://bad host")}) {
+        SatNOGSFetch::setHost(host);
+        const auto result = fetch(43017);
+        EXPECT_FALSE(result.synchronous) << host;
+        EXPECT_EQ(result.list.size(), 1u) << host;
+        EXPECT_EQ(SatNOGSCache::downloadsInFlight(), 0u) << host;
+    }
 
     // A stale cache and a real answer: the answer replaces both files.
     SatNOGSFetch::setHost(server_.url());

@@ -8,6 +8,7 @@
 
 #include "catalog/satnogs_fetch.h"
 #include "catalog/transponder.h"
+#include "platform/http.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_support.h"
 
@@ -265,28 +266,42 @@ TEST_F(SatNOGSFetchServerTest, AnyFailureGivesAnEmptyList)
     EXPECT_TRUE(fetch(7).empty());
 }
 
-TEST_F(SatNOGSFetchServerTest, UnformableAddressCompletesAtOnceOnTheCallersThread)
+// An address that cannot be formed fails like one that cannot be fetched:
+// nothing is called before the call returns, and then the completion runs
+// once, on the main thread, with nothing.
+TEST_F(SatNOGSFetchServerTest, UnusableAddressesFailLaterAndOnce)
 {
-    SatNOGSFetch::setHost("http://bad host");
-    Outcome<std::vector<Transmitter>> outcome;
-    SatNOGSFetch::fetchTransmitters(25544, outcome.callback(QThread::currentThread()));
-    EXPECT_EQ(outcome.calls, 1);
-    EXPECT_TRUE(outcome.onCallerThread);
-    EXPECT_TRUE(outcome.value->empty());
-}
-
-// An address that parses but cannot be fetched (here a relative one) is
-// made; the request then fails and completes later, on the main thread.
-TEST_F(SatNOGSFetchServerTest, ParseableButUnfetchableAddressFailsLaterOnTheMainThread)
-{
-    SatNOGSFetch::setHost("nohost");
-    auto outcome = std::make_shared<Outcome<std::vector<Transmitter>>>();
-    SatNOGSFetch::fetchTransmitters(25544, outcome->callback(QThread::currentThread()));
-    ASSERT_TRUE(test::waitUntil([&] { return outcome->arrived(); }));
-    std::lock_guard lock(outcome->mutex);
-    EXPECT_EQ(outcome->calls, 1);
-    EXPECT_TRUE(outcome->onCallerThread);
-    EXPECT_TRUE(outcome->value->empty());
+    using Map = std::map<std::int64_t, std::vector<Transmitter>>;
+    const struct {
+        const char* label;
+        std::string host;
+        bool formable;
+    } cases[] = {
+        {"space in the host", "http://bad host", false},
+        {"unclosed bracket", "http://[::1", false},
+        {"relative", "nohost", true},
+        {"unknown scheme", "gopher://127.0.0.1", true},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(HttpTestServer::unusedPort()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SatNOGSFetch::setHost(c.host);
+        ASSERT_EQ(platform::Http::isValidUrl(SatNOGSFetch::transmittersURL(25544)), c.formable);
+        auto one = std::make_shared<Outcome<std::vector<Transmitter>>>();
+        auto all = std::make_shared<Outcome<Map>>();
+        SatNOGSFetch::fetchTransmitters(25544, one->callback(QThread::currentThread()));
+        EXPECT_FALSE(one->arrived()) << "called before the call returned";
+        SatNOGSFetch::fetchAllActive(all->callback(QThread::currentThread()));
+        EXPECT_FALSE(all->arrived()) << "called before the call returned";
+        ASSERT_TRUE(test::waitUntil([&] { return one->arrived() && all->arrived(); }));
+        test::spinFor(std::chrono::milliseconds(20));
+        std::scoped_lock lock(one->mutex, all->mutex);
+        EXPECT_EQ(one->calls, 1);
+        EXPECT_EQ(all->calls, 1);
+        EXPECT_TRUE(one->onCallerThread && all->onCallerThread) << "failures come on the main thread";
+        EXPECT_TRUE(one->value->empty());
+        EXPECT_TRUE(all->value->empty());
+    }
 }
 
 TEST_F(SatNOGSFetchServerTest, AllActiveGroupsByCatalogueNumber)

@@ -759,6 +759,76 @@ TEST_F(CatalogueLoading, ManySelectedSatellitesDownloadTheirTransmittersAFewAtAT
     }
 }
 
+// Against a transmitter service that cannot be reached, or whose address
+// cannot even be formed, a queue longer than the downloads run at once
+// drains: every satellite leaves it once and ends with the list it holds,
+// and no place is taken twice or left taken.
+TEST_F(CatalogueLoading, AQueueAgainstAnUnusableServiceEndsEverySatelliteOnce)
+{
+    constexpr int kCount = 3 * AppState::kTransmitterDownloadsAtOnce + 1;
+    std::string sets;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kCount; ++i) {
+        const std::int64_t id = 41200 + i;
+        ids.push_back(id);
+        sets += "SAT " + std::to_string(i) + "\n" + lineWithNumber(kOtherLine1, id) + "\n" +
+                lineWithNumber(kOtherLine2, id) + "\n";
+    }
+    server.setResponse(kAmateur, 200, sets);
+    store().setStringList("tleCategories", {"amateur"});
+    store().setIntList("selectedSatIds", ids);
+    SatNOGSFetch::setHost("http://127.0.0.1:1");
+    const auto state = makeState();
+    loadAndSettle(*state);
+    waitForTransmitterDownloads();
+
+    const std::string hosts[] = {"http://bad host", "nohost", "http://127.0.0.1:1"};
+    for (std::size_t round = 0; round < std::size(hosts); ++round) {
+        SCOPED_TRACE(hosts[round]);
+        SatNOGSFetch::setHost(hosts[round]);
+        // A held list of its own for each satellite and round, too old to
+        // be used without asking: the failed download falls back to it.
+        const auto freq = [&](std::size_t i) { return 436000000.0 + 1000.0 * static_cast<double>(round) + i; };
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            ASSERT_TRUE(SatNOGSCache::save(ids[i], {Transmitter(freq(i), std::nullopt, std::nullopt, "CW", "Held",
+                                                                "down")}));
+            ASSERT_TRUE(platform::Files::remove(SatNOGSCache::timestampFile(ids[i])));
+        }
+        state->refreshTransmittersFromSatNOGS();
+        std::size_t left = ids.size(); // waiting or under way, once queued: never grows
+        bool placesRight = true;
+        const auto drained = [&] {
+            const int running = state->transmitterDownloadsInFlight();
+            const std::size_t waiting = state->transmitterDownloadsWaiting();
+            const std::size_t queued = waiting + static_cast<std::size_t>(std::max(running, 0));
+            placesRight = placesRight && running >= 0 && running <= AppState::kTransmitterDownloadsAtOnce &&
+                          SatNOGSCache::downloadsInFlight() <= std::size_t{AppState::kTransmitterDownloadsAtOnce} &&
+                          queued <= left;
+            if (queued > 0) {
+                left = queued;
+            }
+            if (running != 0 || waiting != 0 || SatNOGSCache::downloadsInFlight() != 0) {
+                return false;
+            }
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const auto sat = entry(*state, ids[i]);
+                if (!sat || sat->transmitters.size() != 1 || sat->transmitters[0].freq != freq(i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(waitUntil(drained, std::chrono::seconds(20)))
+            << state->transmitterDownloadsInFlight() << " places taken, " << state->transmitterDownloadsWaiting()
+            << " downloads waiting";
+        EXPECT_TRUE(placesRight);
+        QCoreApplication::sendPostedEvents();
+        spinFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(state->transmitterDownloadsInFlight(), 0) << "a place given back twice";
+        EXPECT_EQ(state->transmitterDownloadsWaiting(), 0u);
+    }
+}
+
 // A user source that trickles and stalls hides nothing: the other
 // categories' satellites and passes show while it downloads (its cached copy
 // standing in), and its answer, or its failure with the last good copy,
