@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
+#include <string_view>
+
 #include "elements/tle_manager.h"
+#include "platform/json_records.h"
 #include "platform/settings_store.h"
 #include "platform/uuid.h"
 
@@ -129,27 +133,27 @@ std::optional<std::string> encode(const std::vector<UserTLESource>& sources)
 
 std::optional<std::vector<UserTLESource>> decode(const std::string& bytes)
 {
-    const auto document = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_array()) {
-        return std::nullopt;
-    }
+    // Read record by record, as every load reads it: a document built whole
+    // needs memory to be torn down, and ends the program when it has none.
+    static constexpr std::string_view kNames[] = {"id", "name", "url"};
+    using Kind = platform::JsonMember::Kind;
     std::vector<UserTLESource> sources;
-    for (const auto& element : document) {
-        if (!element.is_object()) {
-            return std::nullopt;
+    const bool whole = platform::readJsonRecords(bytes, kNames, [&sources](std::span<platform::JsonMember> members) {
+        platform::JsonMember& id = members[0];
+        platform::JsonMember& name = members[1];
+        platform::JsonMember& url = members[2];
+        if (id.kind != Kind::text || name.kind != Kind::text || url.kind != Kind::text) {
+            return false;
         }
-        const auto id = element.find("id");
-        const auto name = element.find("name");
-        const auto url = element.find("url");
-        if (id == element.end() || name == element.end() || url == element.end() || !id->is_string() ||
-            !name->is_string() || !url->is_string()) {
-            return std::nullopt;
-        }
-        const auto canonical = canonicalId(id->get<std::string>());
+        auto canonical = canonicalId(id.text);
         if (!canonical) {
-            return std::nullopt;
+            return false;
         }
-        sources.emplace_back(*canonical, name->get<std::string>(), url->get<std::string>());
+        sources.emplace_back(std::move(*canonical), std::move(name.text), std::move(url.text));
+        return true;
+    });
+    if (!whole) {
+        return std::nullopt;
     }
     return sources;
 }

@@ -58,7 +58,8 @@ void remove(const std::string& id);
 std::optional<UserTLESource> findByCategoryKey(const std::string& key);
 
 // The JSON document of a list, and its reading (absent when any element
-// does not decode). Exposed for tests and tools.
+// does not decode; std::bad_alloc when memory runs out, never a part of the
+// list). Exposed for tests and tools.
 std::optional<std::string> encode(const std::vector<UserTLESource>& sources);
 std::optional<std::vector<UserTLESource>> decode(const std::string& bytes);
 

@@ -90,12 +90,23 @@ std::mutex wakeMutex;
 MainWake wake; // made once, under wakeMutex; lives as long as the program
 std::atomic<int> wakeFd{-1};
 
+// Opens as many letters as the wake-up counts (one write per letter queued),
+// and no more: letters that a completion queues meanwhile wait for the next
+// turn of the loop, as the loop's own posted events do, so that a chain of
+// completions each queueing the next cannot hold the loop. They wrote after
+// this read, so the loop wakes for them again. Counting rather than taking
+// the list keeps the order when a letter runs a nested loop that drains too.
 void drainMain()
 {
     std::uint64_t count = 0;
-    // Read first: a letter queued after this read writes anew.
-    [[maybe_unused]] const auto got = ::read(wakeFd.load(), &count, sizeof count);
-    while (Letter* letter = mainQueue().pop()) {
+    if (::read(wakeFd.load(), &count, sizeof count) != static_cast<ssize_t>(sizeof count)) {
+        return; // nothing counted since a nested turn read it
+    }
+    for (; count > 0; --count) {
+        Letter* letter = mainQueue().pop();
+        if (letter == nullptr) {
+            return;
+        }
         letter->open();
         delete letter;
     }

@@ -10,8 +10,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -222,16 +223,49 @@ QEventLoop*& loopOnNetworkThread()
     return loop;
 }
 
+// How the network thread's start went, told to the thread that starts it,
+// which waits for it. Not a promise: one dropped unkept (the thread never
+// ran) makes an exception, which needs memory that may be gone.
+struct ThreadStart {
+    std::mutex mutex;
+    std::condition_variable told;
+    bool done = false;
+    QObject* anchor = nullptr;
+    std::exception_ptr error; // why the thread could not stand
+};
+
 // The network thread's whole life: it makes its anchor and loop, runs the
 // loop until the teardown ends it, then deletes the manager (whose replies
 // tell their callers) and what is left to delete, on this same thread.
-void runNetworkThread(std::promise<QObject*> started)
+void runNetworkThread(ThreadStart* start)
 {
-    QObject anchor;
-    QEventLoop loop;
-    loopOnNetworkThread() = &loop;
-    started.set_value(&anchor);
-    loop.exec();
+    // Nothing may throw out of the thread: a start that fails is told, and
+    // the starter joins this thread.
+    std::optional<QObject> anchor;
+    std::optional<QEventLoop> loop;
+    std::exception_ptr error;
+    try {
+        anchor.emplace();
+        loop.emplace();
+        loopOnNetworkThread() = &*loop;
+    } catch (...) {
+        loop.reset();
+        anchor.reset();
+        error = std::current_exception();
+    }
+    {
+        // Told under the lock: the starter, and `start` with it, goes once
+        // it sees this.
+        const std::lock_guard lock(start->mutex);
+        start->anchor = error ? nullptr : &*anchor;
+        start->error = error;
+        start->done = true;
+        start->told.notify_one();
+    }
+    if (error) {
+        return;
+    }
+    loop->exec();
     loopOnNetworkThread() = nullptr;
     delete managerOnNetworkThread();
     managerOnNetworkThread() = nullptr;
@@ -292,10 +326,20 @@ Posted startNetworkThread(NetworkThread& net)
             qAddPostRoutine(quitRoutine);
             endPrepared = true;
         }
-        std::promise<QObject*> started;
-        auto anchor = started.get_future();
-        auto thread = std::make_unique<std::thread>(startThread(runNetworkThread, std::move(started)));
-        net.anchor = anchor.get();
+        // The holder first: a thread that stands when its holder cannot be
+        // made would be destroyed joinable, which ends the program.
+        auto thread = std::make_unique<std::thread>();
+        ThreadStart start;
+        *thread = startThread(runNetworkThread, &start);
+        {
+            std::unique_lock lock(start.mutex);
+            start.told.wait(lock, [&start] { return start.done; });
+        }
+        if (start.error) {
+            thread->join();
+            std::rethrow_exception(start.error);
+        }
+        net.anchor = start.anchor;
         net.thread = thread.release();
         return Posted::yes;
     } catch (const std::system_error&) {

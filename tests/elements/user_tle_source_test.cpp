@@ -2,9 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <new>
+#include <optional>
+#include <string_view>
+
 #include "elements/tle_manager.h"
 #include "elements/user_tle_source.h"
 #include "platform/settings_store.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/test_support.h"
 
 namespace zelvane {
@@ -169,6 +174,51 @@ TEST_F(UserTLESourceTest, PresetsAreFixedForTheProcessAndNotStored)
     EXPECT_FALSE(store().contains(UserTLESourceStore::defaultsKey));
     EXPECT_TRUE(UserTLESourceStore::add(presets[1]));
     EXPECT_EQ(UserTLESourceStore::load().front(), presets[1]);
+}
+
+// Memory that runs out at any allocation of a load's reading (the first,
+// then the second, ... until one needs no failure) fails the reading as a
+// whole: never an end of the program, never a part of the list.
+TEST_F(UserTLESourceTest, AStoredListReadsWholeOrNotWhateverRunsOut)
+{
+    const std::vector<UserTLESource> stored{
+        UserTLESource("A first source with a long name", "https://example.org/a/long/way/to/the/first.txt"),
+        UserTLESource("A second source with a long name", "https://example.org/a/long/way/to/the/second.json"),
+        UserTLESource("A third source with a long name", "https://example.org/a/long/way/to/the/third.txt"),
+    };
+    ASSERT_TRUE(UserTLESourceStore::save(stored));
+    const auto bytes = store().bytes(UserTLESourceStore::defaultsKey);
+    ASSERT_TRUE(bytes.has_value());
+    const auto read = [&](std::string_view way) -> std::optional<std::vector<UserTLESource>> {
+        return way == "decode" ? UserTLESourceStore::decode(*bytes) : UserTLESourceStore::load();
+    };
+    for (const std::string_view way : {"decode", "load"}) {
+        SCOPED_TRACE(way);
+        long allowed = 0;
+        for (;; ++allowed) {
+            SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+            std::optional<std::vector<UserTLESource>> sources;
+            bool threw = false;
+            bool ranOut = false;
+            {
+                const test::AllocationLimit limit(allowed);
+                try {
+                    sources = read(way);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                ranOut = limit.ranOut();
+            }
+            if (!threw) {
+                EXPECT_EQ(sources, stored);
+            }
+            if (!ranOut) {
+                break;
+            }
+            ASSERT_LT(allowed, 5000) << "the reading never went without a failure";
+        }
+        EXPECT_GT(allowed, 0);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/completion.h"
 #include "platform/dispatch.h"
@@ -170,6 +171,34 @@ TEST(CompletionContract, ADroppedRequestAnswersOnceAndAGoneOwnerHearsNothing)
     owner.reset();
     settle();
     EXPECT_EQ(end->calls, 0);
+}
+
+// The letters waiting when the mailbox wakes are opened in that turn, in
+// order; one queued meanwhile (a completion that starts the next request)
+// waits for a later turn, behind the loop's own posted events, so that a
+// chain of them cannot hold the loop. Each is opened once.
+TEST(MainMailbox, ALetterQueuedWhileTheMailIsOpenedWaitsForTheNextTurn)
+{
+    std::vector<std::string> opened;
+    const auto note = [&opened](std::string what) { opened.push_back(std::move(what)); };
+    // Each link of the chain queues the next letter and a posted event.
+    std::function<void(int)> link = [&](int n) {
+        note("chain " + std::to_string(n));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&note, n] { note("event " + std::to_string(n)); }, Qt::QueuedConnection);
+        if (n < 3) {
+            postToMain([&link, n] { link(n + 1); });
+        }
+    };
+    postToMain([&] { link(1); });
+    postToMain([&] { note("second"); });
+    postToMain([&] { note("third"); });
+
+    ASSERT_TRUE(test::waitUntil([&] { return opened.size() >= 8; }, kHang));
+    settle();
+    const std::vector<std::string> expected{"chain 1", "second", "third",   "event 1",
+                                            "chain 2", "event 2", "chain 3", "event 3"};
+    EXPECT_EQ(opened, expected);
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include <future>
 #include <initializer_list>
 #include <mutex>
+#include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,6 +36,7 @@
 #include "tests/platform/endless_http_server.h"
 #include "tests/platform/fake_name_server.h"
 #include "tests/platform/gzip_bomb.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/resident_peak.h"
 #include "tests/support/test_support.h"
@@ -560,6 +564,112 @@ TEST(HttpTest, ARefusedThreadFailsTheTransferAndNothingElse)
     if (test::canLimitThreads()) {
         EXPECT_NE(output.find("lookup at the task limit: " + refused), std::string::npos) << output;
     }
+}
+
+// Run alone in a child process by the test below, so that no network
+// thread stands yet: memory runs out at each allocation of the call that
+// starts it in turn (the first, then the second, ... until a call needs no
+// failure), the thread's start among them.
+TEST(HttpStartChild, DISABLED_MemoryRunsOutAsTheFirstTransferStarts)
+{
+    const QByteArray url = qgetenv("ZELVANE_TEST_ANSWER_URL");
+    if (url.isEmpty()) {
+        GTEST_SKIP();
+    }
+    // What Qt makes once for the first transfer (the main loop's socket
+    // notifier, the connections for the application's end) cannot bear
+    // memory running out inside Qt: a transfer whose thread is refused
+    // makes it first, and no network thread stands after it.
+    Http::refuseThreadStarts(true);
+    ASSERT_EQ(finish(startGet(url.toStdString())).failure, HttpFailure::NoThread);
+    Http::refuseThreadStarts(false);
+    struct Run {
+        long allowed = 0;
+        bool threw = false;
+        std::shared_ptr<Outcome> outcome;
+    };
+    std::vector<Run> runs;
+    int failed = 0;
+    for (long allowed = 0;; ++allowed) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        Run run{allowed, false, std::make_shared<Outcome>()};
+        const auto outcome = run.outcome;
+        bool ranOut = false;
+        {
+            const test::AllocationLimit limit(allowed);
+            try {
+                Http::get(url.toStdString(), [outcome](HttpResult result) {
+                    if (isMainThread()) {
+                        ++outcome->callsOnMain;
+                    }
+                    const std::lock_guard lock(outcome->mutex);
+                    outcome->results.push_back(std::move(result));
+                    ++outcome->calls;
+                });
+            } catch (const std::bad_alloc&) {
+                run.threw = true; // nothing is under way
+            }
+            ranOut = limit.ranOut();
+        }
+        if (!run.threw) {
+            ASSERT_TRUE(test::waitUntil([&] { return outcome->calls.load() >= 1; }, 60s));
+            const std::lock_guard lock(outcome->mutex);
+            const HttpResult& result = outcome->results.front();
+            if (result.failure == HttpFailure::None) {
+                EXPECT_EQ(result.body, "answered");
+            } else {
+                ++failed;
+                EXPECT_TRUE(result.failure == HttpFailure::NoMemory || result.failure == HttpFailure::NoThread)
+                    << static_cast<int>(result.failure) << " " << result.error.value_or("");
+            }
+        }
+        runs.push_back(std::move(run));
+        if (!ranOut) {
+            break;
+        }
+        ASSERT_LT(allowed, 5000) << "the call never went without a failure";
+    }
+    // Told once each, on the main thread; a second call would show by now.
+    ASSERT_TRUE(waitForBackgroundWork(60000));
+    test::spinFor(100ms);
+    for (const Run& run : runs) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(run.allowed));
+        EXPECT_EQ(run.outcome->calls.load(), run.threw ? 0 : 1);
+        EXPECT_EQ(run.outcome->callsOnMain.load(), run.outcome->calls.load());
+    }
+    std::printf("memory ran out in %zu calls, %d of them told as failures, then one went through\n",
+                runs.size() - 1, failed);
+    std::fflush(stdout);
+}
+
+// Memory that runs out while the first transfer starts the network thread
+// fails that transfer alone, once, with its reason, and never ends the
+// program; the next transfer is answered.
+TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
+{
+    HttpTestServer server;
+    server.setResponse("/answer", 200, "answered");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVANE_TEST_ANSWER_URL"), QString::fromStdString(server.url("/answer")));
+    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        environment.remove(QString::fromLatin1(proxy));
+    }
+    // Qt's parsing of an address keeps what it had made when memory runs
+    // out inside it: a leak checker would find Qt's leaks, not ours.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HttpStartChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
+    const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
+    const std::string errors = QString::fromUtf8(child.readAllStandardError()).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output << errors;
+    EXPECT_EQ(child.exitCode(), 0) << output << errors;
+    EXPECT_NE(output.find("then one went through"), std::string::npos) << output << errors;
+    EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
 }
 
 // A network and a resolver configuration of a child's own need unshare
