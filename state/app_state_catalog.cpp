@@ -470,27 +470,35 @@ void AppState::startTransmitterDownloads()
         ++transmitterDownloadsInFlight_;
         // The download's completion comes exactly once, on this thread,
         // however it ends: its place is given back there. A request that
-        // cannot be made puts the satellite back for the next turn (its slot
-        // in the queue is still there, so that takes no memory).
-        try {
-            SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
-                const auto self = weak.lock();
-                if (!self) {
-                    return;
+        // cannot be made (the call throws) puts the satellite back for the
+        // next turn (its slot in the queue is still there, so that takes no
+        // memory).
+        struct PutBackUnlessAsked {
+            AppState& state;
+            std::int64_t noradId;
+            bool asked = false;
+            ~PutBackUnlessAsked()
+            {
+                if (!asked) {
+                    --state.transmitterDownloadsInFlight_;
+                    state.transmitterDownloadQueue_.push_back(noradId);
                 }
-                --self->transmitterDownloadsInFlight_;
-                if (!list.empty()) {
-                    std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
-                    answer.emplace_back(noradId, std::move(list));
-                    self->takeTransmitterAnswers(std::move(answer));
-                }
-                self->startTransmitterDownloads();
-            });
-        } catch (...) {
-            --transmitterDownloadsInFlight_;
-            transmitterDownloadQueue_.push_back(noradId);
-            throw;
-        }
+            }
+        } putBack{*this, noradId};
+        SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            --self->transmitterDownloadsInFlight_;
+            if (!list.empty()) {
+                std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
+                answer.emplace_back(noradId, std::move(list));
+                self->takeTransmitterAnswers(std::move(answer));
+            }
+            self->startTransmitterDownloads();
+        });
+        putBack.asked = true;
     }
 }
 
