@@ -85,6 +85,22 @@ std::vector<std::string> namesOf(std::vector<TLEData> sets)
     return names;
 }
 
+// A plain load of the category, once memory is there: it ends once, on the
+// main thread, with the sets named and no failure.
+void expectTheNextLoadGets(const std::string& key, const std::vector<std::string>& names)
+{
+    const auto next = std::make_shared<LoadEnd>();
+    TLEManager::loadCategories({key}, false, receiverOf(next));
+    ASSERT_TRUE(test::waitUntil([&]() { return next->calls > 0; }, kHang)) << "the next load never ended";
+    ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(next->calls, 1);
+    EXPECT_FALSE(next->offMain);
+    ASSERT_EQ(next->load->outcomes.size(), 1u);
+    EXPECT_EQ(next->load->outcomes[0].failure, std::nullopt);
+    EXPECT_EQ(namesOf(next->load->sets), names);
+}
+
 // A download runs out of memory at each allocation of its way in turn, from
 // the end of the transfer to the loads' completions (the first allocation,
 // then the second, ... until a run needs no failure), with a second load
@@ -188,15 +204,7 @@ TEST_F(TLEDownloadMemoryTest, EveryLoadWaitingOnADownloadEndsWhateverRunsOutOnIt
 
             // No download is left hanging, and results still reach the main
             // thread each with its own wake-up.
-            const auto next = std::make_shared<LoadEnd>();
-            TLEManager::loadCategories({c.key}, false, receiverOf(next));
-            ASSERT_TRUE(test::waitUntil([&]() { return next->calls > 0; }, kHang)) << "the next load never ended";
-            ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
-            QCoreApplication::sendPostedEvents();
-            EXPECT_EQ(next->calls, 1);
-            ASSERT_EQ(next->load->outcomes.size(), 1u);
-            EXPECT_EQ(next->load->outcomes[0].failure, std::nullopt);
-            EXPECT_EQ(namesOf(next->load->sets), newNames);
+            expectTheNextLoadGets(c.key, newNames);
 
             if (ranOut == 0) {
                 break;
@@ -308,15 +316,7 @@ TEST_F(TLEDownloadMemoryTest, EveryLoadEndsForItsUserThroughAnOutageAndTheNextOn
             server_.release(c.target);
 
             // Memory is back: the next load completes, with the new sets.
-            const auto next = std::make_shared<LoadEnd>();
-            TLEManager::loadCategories({c.key}, false, receiverOf(next));
-            ASSERT_TRUE(test::waitUntil([&]() { return next->calls > 0; }, kHang)) << "the next load never ended";
-            ASSERT_TRUE(platform::waitForBackgroundWork(std::chrono::milliseconds(kHang).count()));
-            QCoreApplication::sendPostedEvents();
-            EXPECT_EQ(next->calls, 1);
-            ASSERT_EQ(next->load->outcomes.size(), 1u);
-            EXPECT_EQ(next->load->outcomes[0].failure, std::nullopt);
-            EXPECT_EQ(namesOf(next->load->sets), newNames);
+            expectTheNextLoadGets(c.key, newNames);
 
             if (!ranOut) {
                 break;

@@ -757,37 +757,27 @@ TEST_F(TLEManagerTest, RequestsThatCannotBeMadeAreAnsweredLaterAndOnce)
         bool absent = false;
         bool offMain = false;
     };
+    // A completion that notes how it was called, whatever its answer's type.
+    const auto hears = [](const std::shared_ptr<Answer>& answer) {
+        return [answer](auto got) {
+            answer->early = answer->early || !answer->returned;
+            answer->offMain = answer->offMain || !platform::isMainThread();
+            answer->absent = !got;
+            ++answer->calls;
+        };
+    };
     const struct {
         const char* what;
         std::function<void(const std::shared_ptr<Answer>&)> ask;
     } cases[] = {
         {"a key that names no category",
-         [](const std::shared_ptr<Answer>& answer) {
-             TLEManager::fetchCategory("no-such-key", [answer](std::optional<std::vector<TLEData>> sets) {
-                 answer->early = answer->early || !answer->returned;
-                 answer->offMain = answer->offMain || !platform::isMainThread();
-                 answer->absent = !sets;
-                 ++answer->calls;
-             });
-         }},
+         [&](const std::shared_ptr<Answer>& answer) { TLEManager::fetchCategory("no-such-key", hears(answer)); }},
         {"a user source whose address does not parse",
-         [](const std::shared_ptr<Answer>& answer) {
-             TLEManager::fetchCategory("user:Bad_address", [answer](std::optional<std::vector<TLEData>> sets) {
-                 answer->early = answer->early || !answer->returned;
-                 answer->offMain = answer->offMain || !platform::isMainThread();
-                 answer->absent = !sets;
-                 ++answer->calls;
-             });
-         }},
+         [&](const std::shared_ptr<Answer>& answer) { TLEManager::fetchCategory("user:Bad_address", hears(answer)); }},
         {"one satellite from a service address that does not parse",
-         [this](const std::shared_ptr<Answer>& answer) {
+         [&](const std::shared_ptr<Answer>& answer) {
              TLEManager::setServiceBaseURL("http://not a host");
-             TLEManager::fetchByNoradId(25544, [answer](std::optional<TLEData> set) {
-                 answer->early = answer->early || !answer->returned;
-                 answer->offMain = answer->offMain || !platform::isMainThread();
-                 answer->absent = !set;
-                 ++answer->calls;
-             });
+             TLEManager::fetchByNoradId(25544, hears(answer));
              TLEManager::setServiceBaseURL(server_.url(""));
          }},
     };

@@ -530,6 +530,26 @@ TEST(HttpThreadChild, DISABLED_RefusedThreadsFailTheirTransfers)
     say("lookup at the task limit", finish(startGet(named.toString().toStdString())));
 }
 
+// Starts this test program again with only the tests the filter names,
+// disabled ones included, told the server's answer address and no proxy
+// of the environment's; `sanitizer` is added to the sanitizer's options.
+void startAnswerChild(QProcess& child, const HttpTestServer& server, const char* filter, const char* sanitizer = "")
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVANE_TEST_ANSWER_URL"), QString::fromStdString(server.url("/answer")));
+    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        environment.remove(QString::fromLatin1(proxy));
+    }
+    if (*sanitizer != '\0') {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QString::fromLatin1(sanitizer));
+    }
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+}
+
 // A thread the system refuses, or memory that runs out in a host name's
 // lookup, fails the transfer that needed it, with its reason; the program
 // goes on, and a later transfer gets its thread.
@@ -538,14 +558,7 @@ TEST(HttpTest, ARefusedThreadFailsTheTransferAndNothingElse)
     HttpTestServer server;
     server.setResponse("/answer", 200, "answered");
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZELVANE_TEST_ANSWER_URL"), QString::fromStdString(server.url("/answer")));
-    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        environment.remove(QString::fromLatin1(proxy));
-    }
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=HttpThreadChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    startAnswerChild(child, server, "HttpThreadChild.*");
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60s));
     const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
@@ -650,18 +663,9 @@ TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
     HttpTestServer server;
     server.setResponse("/answer", 200, "answered");
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZELVANE_TEST_ANSWER_URL"), QString::fromStdString(server.url("/answer")));
-    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        environment.remove(QString::fromLatin1(proxy));
-    }
     // Qt's parsing of an address keeps what it had made when memory runs
     // out inside it: a leak checker would find Qt's leaks, not ours.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=HttpStartChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    startAnswerChild(child, server, "HttpStartChild.*", ":detect_leaks=0");
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
     const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();

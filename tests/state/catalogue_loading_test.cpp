@@ -594,6 +594,21 @@ std::string lineWithNumber(const char* line, std::int64_t noradId)
     return text;
 }
 
+// Element text for `count` satellites numbered from `first`, and their
+// numbers.
+std::pair<std::string, std::vector<std::int64_t>> numberedSets(std::int64_t first, int count)
+{
+    std::string sets;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t id = first + i;
+        ids.push_back(id);
+        sets += "SAT " + std::to_string(i) + "\n" + lineWithNumber(kOtherLine1, id) + "\n" +
+                lineWithNumber(kOtherLine2, id) + "\n";
+    }
+    return {sets, ids};
+}
+
 // Memory that runs out anywhere after a transmitter answer is handed over,
 // on to the hand-off of its list to the main thread, loses at most that
 // list: each download's place comes back, so that the downloads of the
@@ -601,14 +616,7 @@ std::string lineWithNumber(const char* line, std::int64_t noradId)
 TEST_F(CatalogueLoading, TransmitterDownloadsThatRunOutOfMemoryGiveTheirPlacesBack)
 {
     // As many as download at once, so that every place is taken.
-    std::vector<std::int64_t> ids;
-    std::string sets;
-    for (int i = 0; i < AppState::kTransmitterDownloadsAtOnce; ++i) {
-        const std::int64_t id = 41100 + i;
-        ids.push_back(id);
-        sets += "SAT " + std::to_string(i) + "\n" + lineWithNumber(kOtherLine1, id) + "\n" +
-                lineWithNumber(kOtherLine2, id) + "\n";
-    }
+    const auto [sets, ids] = numberedSets(41100, AppState::kTransmitterDownloadsAtOnce);
     server.setResponse(kAmateur, 200, sets);
     store().setStringList("tleCategories", {"amateur"});
     store().setIntList("selectedSatIds", ids);
@@ -766,14 +774,7 @@ TEST_F(CatalogueLoading, ManySelectedSatellitesDownloadTheirTransmittersAFewAtAT
 TEST_F(CatalogueLoading, AQueueAgainstAnUnusableServiceEndsEverySatelliteOnce)
 {
     constexpr int kCount = 3 * AppState::kTransmitterDownloadsAtOnce + 1;
-    std::string sets;
-    std::vector<std::int64_t> ids;
-    for (int i = 0; i < kCount; ++i) {
-        const std::int64_t id = 41200 + i;
-        ids.push_back(id);
-        sets += "SAT " + std::to_string(i) + "\n" + lineWithNumber(kOtherLine1, id) + "\n" +
-                lineWithNumber(kOtherLine2, id) + "\n";
-    }
+    const auto [sets, ids] = numberedSets(41200, kCount);
     server.setResponse(kAmateur, 200, sets);
     store().setStringList("tleCategories", {"amateur"});
     store().setIntList("selectedSatIds", ids);
