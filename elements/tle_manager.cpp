@@ -198,16 +198,6 @@ public:
         reset();
         return sets;
     }
-    // Lets go of it on a pool thread, for an end that may be the last
-    // holder of a large download.
-    void releaseInBackground() noexcept
-    {
-        if (box_) {
-            box_->holders.fetch_sub(1, std::memory_order_acq_rel);
-            platform::releaseInBackground(std::move(box_));
-        }
-    }
-
 private:
     struct Box {
         explicit Box(DownloadEnd e) noexcept : end(std::move(e)) {}
@@ -444,7 +434,8 @@ CategoriesLoad& tellFailure(CategoriesLoad& load, platform::Failure failure) noe
     return load;
 }
 
-using Picture = std::shared_ptr<const std::vector<TLEData>>;
+// Sets read once and shared, read-only, by the jobs that make pictures.
+using SharedSets = std::shared_ptr<const std::vector<TLEData>>;
 
 // Everything one load holds. Main thread only; the jobs it sets going take
 // copies of what they read.
@@ -465,9 +456,9 @@ struct LoadState {
     std::vector<platform::Failure> failures;
     // Per key whose download runs: its cached copy, which stands in for it
     // in the pictures handed over before the answer.
-    std::vector<Picture> standIns;
+    std::vector<SharedSets> standIns;
     // The imported sets, read once for all the pictures of the load.
-    Picture imported;
+    SharedSets imported;
     std::function<void(CategoriesLoad)> interim;
     std::size_t pending = 0; // downloads not yet in
     bool started = false;    // every key has been set going
@@ -540,7 +531,7 @@ void finish(const std::shared_ptr<LoadState>& state)
 // `taken` holds sets that are the picture's own already (a stand-in that
 // no later picture needs).
 CategoriesLoad picture(const std::vector<std::string>& keys, const std::vector<SharedEnd>& ends,
-                       const std::vector<Picture>& standIns, const Picture& imported, bool withSets,
+                       const std::vector<SharedSets>& standIns, const SharedSets& imported, bool withSets,
                        std::vector<TLEData> taken = {})
 {
     CategoriesLoad load;
@@ -633,8 +624,8 @@ Waiter landing(const std::shared_ptr<LoadState>& state, std::size_t index)
 // the shape the load keeps, so that the main thread only takes it over.
 struct Survey {
     std::vector<SharedEnd> fresh; // per key not downloading, its fresh copy
-    std::vector<Picture> standIns; // per key to download, with pictures: its copy of any age
-    Picture imported;
+    std::vector<SharedSets> standIns; // per key to download, with pictures: its copy of any age
+    SharedSets imported;
     std::optional<CategoriesLoad> picture; // the first picture, when downloads run
 };
 
@@ -699,7 +690,7 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
     }
     const auto& keys = state->keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (state->interim && !state->ends[i]) {
+        if (!state->ends[i]) {
             state->standIns[i] = std::move(found.standIns[i]);
         }
         if (found.fresh[i]) {
@@ -718,27 +709,6 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
         showPicture(*state, ++state->pictures, std::move(*found.picture));
     }
 }
-
-// Takes a request back unanswered when the call that made it throws: then
-// nothing is called.
-template <class T>
-class WithdrawUnlessMade {
-public:
-    explicit WithdrawUnlessMade(const platform::Reply<T>& reply) noexcept : reply_(reply) {}
-    ~WithdrawUnlessMade()
-    {
-        if (!made_) {
-            reply_.withdraw();
-        }
-    }
-    WithdrawUnlessMade(const WithdrawUnlessMade&) = delete;
-    WithdrawUnlessMade& operator=(const WithdrawUnlessMade&) = delete;
-    void made() noexcept { made_ = true; }
-
-private:
-    const platform::Reply<T>& reply_;
-    bool made_ = false;
-};
 
 } // namespace
 
@@ -868,7 +838,7 @@ void fetchCategory(const std::string& key, std::function<void(std::optional<std:
                                 completion(std::nullopt);
                             }
                         });
-    WithdrawUnlessMade guard(waiter);
+    platform::WithdrawUnlessMade guard(waiter);
     // A key or an address that cannot be used is answered like any other
     // download: later, through the same request.
     downloadCategory(table, key, waiter);
@@ -886,7 +856,7 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
         [failed, completion = std::move(completion)](platform::Outcome<CategoriesLoad> outcome) {
             completion(outcome.value ? std::move(*outcome.value) : std::move(tellFailure(*failed, outcome.failure)));
         });
-    WithdrawUnlessMade guard(reply);
+    platform::WithdrawUnlessMade guard(reply);
     auto state = std::make_shared<LoadState>(keys, reply, std::move(failed));
     state->interim = std::move(interim);
     // What is downloading is decided now, as the load is asked for: a
@@ -944,13 +914,8 @@ void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEDa
 {
     const std::string url =
         serviceBaseURL() + servicePath + "?CATNR=" + std::to_string(noradId) + "&FORMAT=json";
-    if (!platform::Http::isValidUrl(url)) {
-        // Answered later, as every request is.
-        platform::Reply<std::optional<TLEData>>(platform::Owner{},
-                                                [completion = std::move(completion)](auto) { completion(std::nullopt); })
-            .fail(platform::Failure::Error);
-        return;
-    }
+    // An address that cannot be formed fails in the request, later, like
+    // any other.
     platform::Http::get<std::optional<TLEData>>(
         url, platform::Owner{},
         [](platform::HttpResult result) -> std::optional<TLEData> {

@@ -259,6 +259,29 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// For a call that makes a request in several steps: when a later step
+// throws out of the call, the request is taken back unanswered (nothing is
+// under way for its caller, and nothing is called), unless made() was said
+// once the request stands.
+template <class T>
+class WithdrawUnlessMade {
+public:
+    explicit WithdrawUnlessMade(const Reply<T>& reply) noexcept : reply_(reply) {}
+    ~WithdrawUnlessMade()
+    {
+        if (!made_) {
+            reply_.withdraw();
+        }
+    }
+    WithdrawUnlessMade(const WithdrawUnlessMade&) = delete;
+    WithdrawUnlessMade& operator=(const WithdrawUnlessMade&) = delete;
+    void made() noexcept { made_ = true; }
+
+private:
+    const Reply<T>& reply_;
+    bool made_ = false;
+};
+
 // Runs the function on the main thread's event loop, later, never inline.
 // Throws when memory runs out, and then it never runs.
 void postToMain(std::function<void()> work);

@@ -89,13 +89,10 @@ template <class T>
 void runInBackground(Owner owner, std::function<T()> work, std::function<void(Outcome<T>)> completion,
                      Lane lane = Lane::work)
 {
-    Reply<T> reply(std::move(owner), std::move(completion));
-    try {
-        runInBackground(reply, std::move(work), lane);
-    } catch (...) {
-        reply.withdraw(); // nothing is under way
-        throw;
-    }
+    const Reply<T> reply(std::move(owner), std::move(completion));
+    WithdrawUnlessMade guard(reply);
+    runInBackground(reply, std::move(work), lane);
+    guard.made();
 }
 
 // Test means: the next `count` jobs handed to the lane throw

@@ -61,15 +61,12 @@ void get(const std::string& url, Owner owner, std::function<T(HttpResult)> read,
          std::function<void(Outcome<T>)> completion, std::chrono::milliseconds stallTimeout = kDefaultTimeout,
          std::chrono::milliseconds transferLimit = kDefaultTransferLimit)
 {
-    Reply<T> reply(std::move(owner), std::move(completion));
-    try {
-        detail::fetch(
-            url, [reply, read = std::move(read)](HttpResult result) { reply(read(std::move(result))); },
-            stallTimeout, transferLimit);
-    } catch (...) {
-        reply.withdraw(); // nothing is under way
-        throw;
-    }
+    const Reply<T> reply(std::move(owner), std::move(completion));
+    WithdrawUnlessMade guard(reply);
+    detail::fetch(
+        url, [reply, read = std::move(read)](HttpResult result) { reply(read(std::move(result))); }, stallTimeout,
+        transferLimit);
+    guard.made();
 }
 
 // The answer itself on the main thread: a failure of the way (memory,
