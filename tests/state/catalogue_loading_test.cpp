@@ -1,6 +1,7 @@
 #include "tests/state/state_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -948,5 +949,66 @@ TEST(TleAgeText, Table)
     }
 }
 
+HttpTestServer* releasingServer = nullptr;
+std::atomic<bool> releaseAsked{false};
+
+// Releases the held answers of the amateur category as the first job on a
+// pool thread begins, from the main thread, where the server answers.
+void releaseAsTheCachesAreRead(platform::Step step, bool begins) noexcept
+{
+    if (step != platform::Step::BackgroundWork || !begins || releaseAsked.exchange(true)) {
+        return;
+    }
+    platform::postToMain([] { releasingServer->release(kAmateur); });
+}
+
+// "Refresh", then a new subscription (a user source with a large fresh
+// copy) while the refresh's download runs; the refresh's answer comes as
+// the new load starts reading the caches. The catalogue shows the
+// refreshed sets, never the copy from before the refresh, and the category
+// is asked for once.
+TEST_F(CatalogueLoading, ARefreshAnsweredWhileANewerLoadReadsItsCachesReachesTheCatalogue)
+{
+    const std::string iss = elementText(kIssName, kIssLine1, kIssLine2);
+    server.setResponse(kAmateur, 200, iss + elementText("AO-91", kAo91Line1, kAo91Line2));
+    const auto state = makeState();
+    state->setSubscribedCategories({"amateur"});
+    loadAndSettle(*state);
+    ASSERT_EQ(entry(*state, 43017)->name, "AO-91");
+
+    const UserTLESource big("Big source", server.url("/big.txt"));
+    ASSERT_TRUE(UserTLESourceStore::add(big));
+    const auto [bigSets, bigIds] = numberedSets(30000, 3000);
+    ASSERT_TRUE(platform::Files::writeFileAtomically(TLEManager::cacheFile(big.categoryKey()), bigSets));
+    // Two hours on: the amateur copy is still fresh, and so is the big one.
+    Clock::setFixed(nearEpoch().addingTimeInterval(2 * 3600.0));
+    ASSERT_TRUE(platform::Files::writeFileAtomically(TLEManager::timestampFile(big.categoryKey()),
+                                                     formatFixed(Clock::now().timeIntervalSince1970(), 3)));
+    server.setResponse(kAmateur, 200, iss + elementText("AO-91 NEW", kAo91Line1, kAo91Line2));
+    server.hold(kAmateur);
+    const int before = server.requestCount(kAmateur);
+    state->refreshTLEs();
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kAmateur) == 1; }));
+    ASSERT_TRUE(platform::waitForBackgroundWork(10000));
+
+    state->setSubscribedCategories({"amateur", big.categoryKey()});
+    releasingServer = &server;
+    releaseAsked = false;
+    platform::observeSteps(&releaseAsTheCachesAreRead);
+    state->loadData();
+    const bool shown = waitUntil([&] {
+        const auto ao91 = entry(*state, 43017);
+        return !state->isLoadingTLEs() && state->statusBaseMessage().ends_with(" passes in next 24h") && ao91 &&
+               entry(*state, bigIds.back()) != nullptr;
+    }, std::chrono::seconds(20));
+    platform::observeSteps(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(releaseAsked.load());
+    EXPECT_EQ(entry(*state, 43017)->name, "AO-91 NEW") << "the copy from before the refresh is shown";
+    EXPECT_EQ(state->tleAgeString(), "< 1m ago");
+    EXPECT_EQ(server.requestCount(kAmateur), before + 1) << "the category was asked for again";
+}
+
 } // namespace
 } // namespace zelvane::test
+
