@@ -402,33 +402,30 @@ void downloadCategory(const std::vector<TLECategory>& table, const std::string& 
     flights().emplace(std::move(flight), std::vector<Waiter>{waiter});
 }
 
-// The words a load that could not go on has for each category not yet in,
-// all short enough to be written into the room made for them beforehand.
-constexpr std::size_t kLongestLoadFailure = 16;
-
 // The result of a load that cannot go on, made with the load so that
-// telling it takes no memory: every category says the load failed, in
-// room already made for the reason, until its own outcome comes in.
+// telling it takes no memory: every category says the load failed until
+// its own outcome comes in.
 CategoriesLoad failedLoad(const std::vector<std::string>& keys)
 {
     CategoriesLoad load;
     load.setsChanged = false;
     load.outcomes.reserve(keys.size());
     for (const auto& key : keys) {
-        std::string room;
-        room.reserve(kLongestLoadFailure);
-        load.outcomes.push_back(CategoryOutcome{key, false, std::move(room), false, std::nullopt, true});
+        CategoryOutcome outcome;
+        outcome.key = key;
+        outcome.loadFailed = true;
+        load.outcomes.push_back(std::move(outcome));
     }
     return load;
 }
 
-// Tells why the load could not go on: in room made beforehand, no memory.
+// Tells why the load could not go on: only its kind, which takes no memory
+// and cannot be too long for anything; it is worded where it is shown.
 CategoriesLoad& tellFailure(CategoriesLoad& load, platform::Failure failure) noexcept
 {
-    const std::string_view why = platform::failureText(failure);
     for (auto& outcome : load.outcomes) {
-        if (outcome.loadFailed && outcome.failure && why.size() <= outcome.failure->capacity()) {
-            outcome.failure->assign(why);
+        if (outcome.loadFailed) {
+            outcome.loadFailure = failure;
         }
     }
     return load;

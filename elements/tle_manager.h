@@ -12,6 +12,7 @@
 
 #include "elements/tle_category.h"
 #include "elements/tle_data.h"
+#include "platform/completion.h"
 
 namespace zelvane {
 
@@ -94,13 +95,17 @@ struct CategoryOutcome {
     bool usingCachedCopy = false;
     std::optional<double> cachedCopyStamp;
     // True when the load itself could not go on (memory or threads ran out)
-    // before the category came in: `failure` says why, and the load brought
-    // nothing of it (its cached copy stays as it was).
+    // before the category came in: `loadFailure` says why (`failure` is then
+    // absent), and the load brought nothing of it (its cached copy stays as
+    // it was).
     bool loadFailed = false;
     // True when the download went well and its sets are used, but the answer
     // or its stamp could not be kept in the cache (`downloaded` is then
     // false): no fresh copy stands in offline or at the next load.
     bool notStored = false;
+    // Why the load could not go on, when `loadFailed`: a kind, worded where
+    // it is shown (platform::failureText), so that telling it takes nothing.
+    platform::Failure loadFailure = platform::Failure::None;
     friend bool operator==(const CategoryOutcome&, const CategoryOutcome&) = default;
 };
 

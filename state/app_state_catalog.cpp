@@ -265,7 +265,7 @@ void AppState::noteDownloadOutcomes(const TLEManager::CategoriesLoad& load, bool
         if (outcome.loadFailed) {
             if (current) {
                 setStatusNote(loadKey, "Could not load " + TLEManager::describeCategory(outcome.key) + " (" +
-                                           outcome.failure.value_or("unknown error") + ")");
+                                           std::string(platform::failureText(outcome.loadFailure)) + ")");
             }
             continue;
         }

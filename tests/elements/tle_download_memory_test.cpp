@@ -175,7 +175,10 @@ TEST_F(TLEDownloadMemoryTest, EveryLoadWaitingOnADownloadEndsWhateverRunsOutOnIt
                 ASSERT_EQ(end->load->outcomes.size(), 1u);
                 const auto& outcome = end->load->outcomes[0];
                 EXPECT_EQ(outcome.key, c.key);
-                if (outcome.failure) {
+                if (outcome.loadFailed) {
+                    EXPECT_EQ(outcome.loadFailure, platform::Failure::OutOfMemory);
+                    EXPECT_FALSE(outcome.downloaded);
+                } else if (outcome.failure) {
                     EXPECT_EQ(*outcome.failure, "out of memory");
                     EXPECT_FALSE(outcome.downloaded);
                 } else {

@@ -622,8 +622,9 @@ TEST_F(TLEManagerTest, ALoadThatRunsOutOfMemoryStillEndsAndSaysWhy)
     EXPECT_FALSE(load->setsChanged);
     EXPECT_TRUE(load->sets.empty());
     ASSERT_EQ(load->outcomes.size(), 1u);
-    EXPECT_EQ(load->outcomes[0].failure, std::string("out of memory"));
     EXPECT_TRUE(load->outcomes[0].loadFailed);
+    EXPECT_EQ(load->outcomes[0].loadFailure, platform::Failure::OutOfMemory);
+    EXPECT_FALSE(load->outcomes[0].failure.has_value());
     EXPECT_FALSE(TLEManager::isCacheStale("amateur"));
 
     const auto sets = fetch({"amateur"});
