@@ -569,13 +569,18 @@ void showPicture(LoadState& state, std::uint64_t number, CategoriesLoad load)
 // Hands the picture known so far to the interim receiver: the sets that
 // have come in, the stand-ins of the downloads still running and the
 // imported sets; or, without `withSets`, only the outcomes so far.
-void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets)
+// `outdated` is a picture nobody will see, let go of on the pool thread.
+void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets,
+                     std::optional<CategoriesLoad> outdated = std::nullopt)
 {
     const std::uint64_t number = withSets ? ++state->pictures : 0;
     platform::runInBackground<CategoriesLoad>(
         platform::Owner{},
-        [keys = state->keys, ends = state->ends, standIns = state->standIns, imported = state->imported,
-         withSets]() { return picture(keys, ends, standIns, imported, withSets); },
+        [keys = state->keys, ends = state->ends, standIns = state->standIns, imported = state->imported, withSets,
+         outdated = std::move(outdated)]() mutable {
+            outdated.reset();
+            return picture(keys, ends, standIns, imported, withSets);
+        },
         [state, number](platform::Outcome<CategoriesLoad> outcome) {
             if (outcome.value) {
                 showPicture(*state, number, std::move(*outcome.value));
@@ -686,7 +691,12 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
         return;
     }
     const auto& keys = state->keys;
+    // The first picture was made of the copies on disk as they were read:
+    // a download that has ended since then shows its own sets instead.
+    bool landedMeanwhile = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        const bool landed = state->ends[i] || state->failures[i] != platform::Failure::None;
+        landedMeanwhile = landedMeanwhile || (downloading[i] && landed);
         if (!state->ends[i]) {
             state->standIns[i] = std::move(found.standIns[i]);
         }
@@ -701,6 +711,8 @@ void setGoing(const std::shared_ptr<LoadState>& state, const std::vector<TLECate
     state->started = true;
     if (state->pending == 0) {
         finish(state);
+    } else if (found.picture && landedMeanwhile) {
+        handOverPicture(state, true, std::move(found.picture));
     } else if (found.picture) {
         // What is at hand shows now; the downloads still running follow.
         showPicture(*state, ++state->pictures, std::move(*found.picture));

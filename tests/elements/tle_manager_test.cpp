@@ -3,7 +3,12 @@
 #include <QNetworkProxyFactory>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <map>
 
 #include "elements/custom_tle_store.h"
 #include "elements/tle_manager.h"
@@ -880,6 +885,90 @@ TEST_F(TLEManagerTest, ALoadAskedForDuringARefreshShowsTheRefreshedSetsHoweverSo
         }
         EXPECT_EQ(plain->sets.size(), kBigSets + 1u);
     }
+}
+
+// A refresh of two categories runs; a plain load of both and of a source
+// with a fresh copy reads its caches. One refreshed category's download
+// ends while the caches are still read (the source's copy lies on a disk
+// that answers late), the other's runs on. The first picture shows the
+// sets that landed, never the copy from before the refresh that was read
+// just before they came.
+TEST_F(TLEManagerTest, TheFirstPictureShowsADownloadThatEndedWhileTheCachesWereRead)
+{
+    const std::string amateur = groupTarget("amateur");
+    const std::string stations = groupTarget("stations");
+    writeCache("amateur", "[" + ommJson("ISS OLD", 25544, "2024-02-27T00:00:00") + "]", 600.0);
+    writeCache("stations", tleText("STATIONS OLD", 200), 600.0);
+    server_.setResponse(amateur, 200, "[" + ommJson("ISS NEW", 25544, "2024-02-29T00:00:00") + "]");
+    server_.setResponse(stations, 200, tleText("STATIONS NEW", 200));
+    server_.hold(amateur);
+    server_.hold(stations);
+    std::optional<TLEManager::CategoriesLoad> refresh;
+    TLEManager::loadCategories({"amateur", "stations"}, true,
+                               [&](TLEManager::CategoriesLoad result) { refresh = std::move(result); });
+    ASSERT_TRUE(test::waitUntil(
+        [&]() { return server_.heldCount(amateur) == 1 && server_.heldCount(stations) == 1; }, 10s));
+    ASSERT_TRUE(platform::waitForBackgroundWork(10000));
+
+    // The source's stamp is a pipe: reading it waits until the test writes.
+    const UserTLESource slow("Slow disk", server_.url("/slow.txt"));
+    ASSERT_TRUE(UserTLESourceStore::add(slow));
+    writeCache(slow.categoryKey(), tleText("SLOW", 300), std::nullopt);
+    const std::filesystem::path stamp = TLEManager::timestampFile(slow.categoryKey());
+    ASSERT_EQ(::mkfifo(stamp.c_str(), 0600), 0);
+    int writer = -1;
+    // Lets the reading go on, whatever happens to the test.
+    const auto letOn = [&]() {
+        if (writer < 0) {
+            writer = ::open(stamp.c_str(), O_WRONLY | O_NONBLOCK);
+        }
+        if (writer >= 0) {
+            const std::string text = formatFixed(kNow.timeIntervalSince1970() - 60.0, 3);
+            EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(writer);
+            writer = -1;
+        }
+    };
+    struct Finally {
+        std::function<void()> run;
+        ~Finally() { run(); }
+    } const letOnAtTheEnd{letOn};
+
+    std::vector<TLEManager::CategoriesLoad> pictures;
+    std::optional<TLEManager::CategoriesLoad> plain;
+    TLEManager::loadCategories(
+        {"amateur", "stations", slow.categoryKey()}, false,
+        [&](TLEManager::CategoriesLoad result) { plain = std::move(result); },
+        [&](TLEManager::CategoriesLoad picture) { pictures.push_back(std::move(picture)); });
+    // Heard after the plain load has taken the download's end.
+    bool amateurLanded = false;
+    TLEManager::fetchCategory("amateur", [&](auto) { amateurLanded = true; });
+    // The reading has passed the refreshed categories' copies once it waits
+    // at the pipe.
+    ASSERT_TRUE(test::waitUntil(
+        [&]() { return (writer = ::open(stamp.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10s));
+    server_.release(amateur);
+    ASSERT_TRUE(test::waitUntil([&]() { return amateurLanded; }, 10s));
+    EXPECT_TRUE(pictures.empty());
+    letOn();
+
+    ASSERT_TRUE(test::waitUntil([&]() { return !pictures.empty(); }, 10s));
+    EXPECT_FALSE(plain.has_value());
+    server_.release(stations);
+    ASSERT_TRUE(test::waitUntil([&]() { return plain.has_value() && refresh.has_value(); }, 10s));
+    for (const auto& picture : pictures) {
+        ASSERT_NE(find(picture.sets, 25544), nullptr);
+        EXPECT_EQ(find(picture.sets, 25544)->name, "ISS NEW");
+        ASSERT_NE(find(picture.sets, 300), nullptr);
+    }
+    const std::map<std::int64_t, std::string> shown = {{25544, "ISS NEW"}, {200, "STATIONS NEW"}, {300, "SLOW"}};
+    EXPECT_EQ(plain->sets.size(), shown.size());
+    for (const auto& [id, name] : shown) {
+        ASSERT_NE(find(plain->sets, id), nullptr) << id;
+        EXPECT_EQ(find(plain->sets, id)->name, name);
+    }
+    EXPECT_EQ(server_.requestCount(amateur), 1);
+    EXPECT_EQ(server_.requestCount(stations), 1);
 }
 
 TEST_F(TLEManagerTest, EmptyKeyListGivesTheImportedSetsOnly)
