@@ -131,8 +131,14 @@ void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmi
 
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion)
 {
+    fetchFromService(noradId, platform::Owner{}, std::move(completion));
+}
+
+void fetchFromService(std::int64_t noradId, platform::Owner owner,
+                      std::function<void(std::vector<Transmitter>)> completion)
+{
     SatNOGSFetch::fetchTransmitters(
-        noradId,
+        noradId, std::move(owner),
         [place = std::make_shared<DownloadPlace>(), completion = std::move(completion)](
             std::vector<Transmitter> list) { completion(std::move(list)); },
         [noradId](std::vector<Transmitter> downloaded) {

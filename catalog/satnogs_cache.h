@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/transmitter.h"
+#include "platform/completion.h"
 
 namespace zelvane {
 
@@ -46,6 +47,10 @@ void fetchWithCache(std::int64_t noradId, std::function<void(std::vector<Transmi
 // found the cached list stale or missing. The completion always comes
 // after the download, on the main thread, never before this returns.
 // Throws when the request cannot be made, and then nothing is under way.
+// With an owner, the completion is not called once the owner is gone (its
+// download still counts as in flight until it ends).
+void fetchFromService(std::int64_t noradId, platform::Owner owner,
+                      std::function<void(std::vector<Transmitter>)> completion);
 void fetchFromService(std::int64_t noradId, std::function<void(std::vector<Transmitter>)> completion);
 // Downloads started by fetchWithCache or fetchFromService whose completion
 // has not been called yet, so that a caller can wait for the last answer

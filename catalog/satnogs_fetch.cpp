@@ -272,7 +272,7 @@ namespace {
 // answer, and one that is not a record list (or a transport failure) gives
 // the completion an empty result.
 template <typename Result>
-void fetchRecords(const std::string& url, std::optional<Result> (*read)(std::string_view),
+void fetchRecords(const std::string& url, platform::Owner owner, std::optional<Result> (*read)(std::string_view),
                   std::function<void(Result)> completion, std::function<Result(Result)> then = {})
 {
     // Even text that is no address at all is handed to the request, whose
@@ -280,7 +280,7 @@ void fetchRecords(const std::string& url, std::optional<Result> (*read)(std::str
     // the main thread, like any other, and never into a caller that has not
     // yet finished making the request.
     platform::Http::get<Result>(
-        url, platform::Owner{},
+        url, std::move(owner),
         [read, then = std::move(then)](platform::HttpResult result) {
             Result answer;
             if (!result.error) {
@@ -336,14 +336,26 @@ std::optional<std::map<std::int64_t, std::vector<Transmitter>>> liveTransmitters
 }
 } // namespace
 
+void fetchTransmitters(std::int64_t noradId, platform::Owner owner, TransmittersCompletion completion,
+                       TransmittersStep then)
+{
+    fetchRecords(transmittersURL(noradId), std::move(owner), &liveTransmitters, std::move(completion),
+                 std::move(then));
+}
+
 void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion, TransmittersStep then)
 {
-    fetchRecords(transmittersURL(noradId), &liveTransmitters, std::move(completion), std::move(then));
+    fetchTransmitters(noradId, platform::Owner{}, std::move(completion), std::move(then));
+}
+
+void fetchAllActive(platform::Owner owner, AllActiveCompletion completion)
+{
+    fetchRecords(allActiveURL(), std::move(owner), &liveTransmittersByNumber, std::move(completion));
 }
 
 void fetchAllActive(AllActiveCompletion completion)
 {
-    fetchRecords(allActiveURL(), &liveTransmittersByNumber, std::move(completion));
+    fetchAllActive(platform::Owner{}, std::move(completion));
 }
 
 } // namespace SatNOGSFetch

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/transmitter.h"
+#include "platform/completion.h"
 
 namespace zelvane {
 
@@ -63,9 +64,13 @@ using AllActiveCompletion = std::function<void(std::map<std::int64_t, std::vecto
 // and before its completion (keeping it in a cache, say).
 using TransmittersStep = std::function<std::vector<Transmitter>(std::vector<Transmitter>)>;
 
-// The live transmitters of one satellite, in the service's order.
+// The live transmitters of one satellite, in the service's order. With an
+// owner, the completion is not called once the owner is gone.
+void fetchTransmitters(std::int64_t noradId, platform::Owner owner, TransmittersCompletion completion,
+                       TransmittersStep then = {});
 void fetchTransmitters(std::int64_t noradId, TransmittersCompletion completion, TransmittersStep then = {});
 // The live transmitters of every satellite, grouped by catalogue number.
+void fetchAllActive(platform::Owner owner, AllActiveCompletion completion);
 void fetchAllActive(AllActiveCompletion completion);
 
 // An answer body as the service's list of records; absent unless it is a

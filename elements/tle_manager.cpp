@@ -437,12 +437,15 @@ using SharedSets = std::shared_ptr<const std::vector<TLEData>>;
 // Everything one load holds. Main thread only; the jobs it sets going take
 // copies of what they read.
 struct LoadState {
-    LoadState(std::vector<std::string> k, platform::Reply<CategoriesLoad> r, std::shared_ptr<CategoriesLoad> f)
-        : keys(std::move(k)), reply(std::move(r)), failed(std::move(f)), ends(keys.size()),
+    LoadState(std::vector<std::string> k, platform::Owner o, platform::Reply<CategoriesLoad> r,
+              std::shared_ptr<CategoriesLoad> f)
+        : keys(std::move(k)), owner(std::move(o)), reply(std::move(r)), failed(std::move(f)), ends(keys.size()),
           failures(keys.size(), platform::Failure::None), standIns(keys.size())
     {
     }
     const std::vector<std::string> keys;
+    // Whom the pictures are for, as the completion is.
+    const platform::Owner owner;
     // The load's own answer: settled once; dropped unsettled, it fails.
     const platform::Reply<CategoriesLoad> reply;
     // What the load's failure tells; each category's own outcome replaces
@@ -560,6 +563,10 @@ void showPicture(LoadState& state, std::uint64_t number, CategoriesLoad load)
 {
     if (state.reply.settled() || (number != 0 && number < state.handedOver) ||
         (number != 0 && load.sets.empty())) {
+        return;
+    }
+    const auto keep = state.owner.lock();
+    if (state.owner.bound() && !keep) {
         return;
     }
     state.handedOver = std::max(state.handedOver, number);
@@ -838,8 +845,14 @@ double oldestCacheAge(const std::vector<std::string>& keys)
 
 void fetchCategory(const std::string& key, std::function<void(std::optional<std::vector<TLEData>>)> completion)
 {
+    fetchCategory(key, platform::Owner{}, std::move(completion));
+}
+
+void fetchCategory(const std::string& key, platform::Owner owner,
+                   std::function<void(std::optional<std::vector<TLEData>>)> completion)
+{
     const auto table = categories();
-    const Waiter waiter(platform::Owner{},
+    const Waiter waiter(std::move(owner),
                         [completion = std::move(completion)](platform::Outcome<SharedEnd> outcome) {
                             if (outcome.value && !(*outcome.value)->sets.empty()) {
                                 completion(outcome.value->takeSets());
@@ -857,16 +870,22 @@ void fetchCategory(const std::string& key, std::function<void(std::optional<std:
 void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
                     std::function<void(CategoriesLoad)> completion, std::function<void(CategoriesLoad)> interim)
 {
+    loadCategories(keys, forceDownload, platform::Owner{}, std::move(completion), std::move(interim));
+}
+
+void loadCategories(const std::vector<std::string>& keys, bool forceDownload, platform::Owner owner,
+                    std::function<void(CategoriesLoad)> completion, std::function<void(CategoriesLoad)> interim)
+{
     // The table is read here, where the settings are.
     auto table = categories();
     auto failed = std::make_shared<CategoriesLoad>(failedLoad(keys));
     const platform::Reply<CategoriesLoad> reply(
-        platform::Owner{},
+        owner,
         [failed, completion = std::move(completion)](platform::Outcome<CategoriesLoad> outcome) {
             completion(outcome.value ? std::move(*outcome.value) : std::move(tellFailure(*failed, outcome.failure)));
         });
     platform::WithdrawUnlessMade guard(reply);
-    auto state = std::make_shared<LoadState>(keys, reply, std::move(failed));
+    auto state = std::make_shared<LoadState>(keys, std::move(owner), reply, std::move(failed));
     state->interim = std::move(interim);
     // What is downloading is decided now, as the load is asked for: a
     // download under way is joined at once, so that its answer is this
@@ -921,12 +940,17 @@ std::string describeCategory(const std::string& key)
 
 void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEData>)> completion)
 {
+    fetchByNoradId(noradId, platform::Owner{}, std::move(completion));
+}
+
+void fetchByNoradId(std::int64_t noradId, platform::Owner owner, std::function<void(std::optional<TLEData>)> completion)
+{
     const std::string url =
         serviceBaseURL() + servicePath + "?CATNR=" + std::to_string(noradId) + "&FORMAT=json";
     // An address that cannot be formed fails in the request, later, like
     // any other.
     platform::Http::get<std::optional<TLEData>>(
-        url, platform::Owner{},
+        url, std::move(owner),
         [](platform::HttpResult result) -> std::optional<TLEData> {
             if (result.error) {
                 return std::nullopt;

@@ -69,6 +69,9 @@ std::size_t removeLeftoverTemporaries();
 // handed over is never empty and every set has `source` = key. A body
 // yielding no element set (error page, rate-limit text) does not replace
 // the cache; the cached copy is used instead, as after a transport failure.
+// With an owner, the completion is not called once the owner is gone.
+void fetchCategory(const std::string& key, platform::Owner owner,
+                   std::function<void(std::optional<std::vector<TLEData>>)> completion);
 void fetchCategory(const std::string& key, std::function<void(std::optional<std::vector<TLEData>>)> completion);
 
 // Serves each key from a fresh cache or downloads it, adds the imported
@@ -141,6 +144,12 @@ struct CategoriesLoad {
 // after the completion, the picture known so far (at once, when it holds
 // any set; again when a category without a cached copy comes in) and the
 // outcome of each download that ends.
+//
+// With an owner, neither the completion nor `interim` is called once the
+// owner is gone (the downloads still end and store their answers).
+void loadCategories(const std::vector<std::string>& keys, bool forceDownload, platform::Owner owner,
+                    std::function<void(CategoriesLoad)> completion,
+                    std::function<void(CategoriesLoad)> interim = {});
 void loadCategories(const std::vector<std::string>& keys, bool forceDownload,
                     std::function<void(CategoriesLoad)> completion,
                     std::function<void(CategoriesLoad)> interim = {});
@@ -151,7 +160,10 @@ std::string describeCategory(const std::string& key);
 
 // The current element set of one satellite from the service; completion
 // once, on the main thread after this returns (absent when the address
-// cannot be formed or nothing usable came).
+// cannot be formed or nothing usable came). With an owner, the completion
+// is not called once the owner is gone.
+void fetchByNoradId(std::int64_t noradId, platform::Owner owner,
+                    std::function<void(std::optional<TLEData>)> completion);
 void fetchByNoradId(std::int64_t noradId, std::function<void(std::optional<TLEData>)> completion);
 
 // Whether `candidate` should replace `chosen` in the merge: more than 60 s

@@ -138,15 +138,13 @@ void AppState::loadCatalogue(bool forceDownload)
     setIsLoadingTLEs(true);
     setStatusMessage(kFetchingMessage);
     loadTransmitterDB();
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    const auto take = [weak, generation](TLEManager::CategoriesLoad load) {
-        if (const auto self = weak.lock()) {
-            self->takeCategories(generation, std::move(load));
-        }
+    // Called only while this state lives: the load has it as its owner.
+    const auto take = [this, generation](TLEManager::CategoriesLoad load) {
+        takeCategories(generation, std::move(load));
     };
     TLEManager::loadCategories(
-        std::vector<std::string>(subscribedCategories_.begin(), subscribedCategories_.end()), forceDownload, take,
-        take);
+        std::vector<std::string>(subscribedCategories_.begin(), subscribedCategories_.end()), forceDownload,
+        weak_from_this(), take, take);
 }
 
 void AppState::takeCategories(std::uint64_t generation, TLEManager::CategoriesLoad load)
@@ -461,7 +459,6 @@ void AppState::refreshTransmittersFromSatNOGS()
 
 void AppState::startTransmitterDownloads()
 {
-    const std::weak_ptr<AppState> weak = weak_from_this();
     while (transmitterDownloadsInFlight_ < kTransmitterDownloadsAtOnce && !transmitterDownloadQueue_.empty()) {
         // The satellite leaves the queue and takes its place before its
         // request, so that the queue is right whenever its completion runs.
@@ -485,18 +482,15 @@ void AppState::startTransmitterDownloads()
                 }
             }
         } putBack{*this, noradId};
-        SatNOGSCache::fetchFromService(noradId, [weak, noradId](std::vector<Transmitter> list) {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            --self->transmitterDownloadsInFlight_;
+        // Called only while this state lives: it is the download's owner.
+        SatNOGSCache::fetchFromService(noradId, weak_from_this(), [this, noradId](std::vector<Transmitter> list) {
+            --transmitterDownloadsInFlight_;
             if (!list.empty()) {
                 std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answer;
                 answer.emplace_back(noradId, std::move(list));
-                self->takeTransmitterAnswers(std::move(answer));
+                takeTransmitterAnswers(std::move(answer));
             }
-            self->startTransmitterDownloads();
+            startTransmitterDownloads();
         });
         putBack.asked = true;
     }

@@ -11,6 +11,7 @@
 #include "catalog/satnogs_cache.h"
 #include "catalog/satnogs_fetch.h"
 #include "orbital/date.h"
+#include "platform/dispatch.h"
 #include "platform/files.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/http_test_server.h"
@@ -357,6 +358,23 @@ TEST_F(SatNOGSCacheTest, ACompletionThatThrowsStillEndsItsDownload)
     });
     EXPECT_TRUE(test::waitUntil([&] { return calls == 1 && SatNOGSCache::downloadsInFlight() == 0; }));
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(SatNOGSCache::loadCached(7530)->size(), 2u);
+}
+
+// A download asked for by an owner that is gone by its answer calls
+// nothing, still keeps the answer, and gives its place back.
+TEST_F(SatNOGSCacheTest, AnOwnerGoneBeforeTheAnswerHearsNothingAndThePlaceComesBack)
+{
+    server_.setResponse(target(7530), 200, kAnswer);
+    auto owner = std::make_shared<int>(0);
+    std::atomic<int> calls{0};
+    SatNOGSCache::fetchFromService(7530, owner, [&calls](std::vector<Transmitter>) { ++calls; });
+    EXPECT_EQ(SatNOGSCache::downloadsInFlight(), 1u);
+    owner.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return SatNOGSCache::downloadsInFlight() == 0; }));
+    // The place goes with the completion, once its letter has been opened.
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(SatNOGSCache::loadCached(7530).has_value());
     EXPECT_EQ(SatNOGSCache::loadCached(7530)->size(), 2u);
 }
 

@@ -971,6 +971,71 @@ TEST_F(TLEManagerTest, TheFirstPictureShowsADownloadThatEndedWhileTheCachesWereR
     EXPECT_EQ(server_.requestCount(stations), 1);
 }
 
+// A request made with an owner calls nothing for it once the owner is
+// gone, pictures included; what it set going still ends, and a download
+// still keeps its answer. While the owner lives, it hears as ever.
+TEST_F(TLEManagerTest, NothingIsCalledForAnOwnerThatIsGone)
+{
+    const std::string omm = "[" + ommJson("ISS NEW", 25544, "2024-02-29T00:00:00") + "]";
+    server_.setResponse(groupTarget("amateur"), 200, omm);
+    server_.setResponse(groupTarget("stations"), 200, tleText("STATIONS NEW", 200));
+    server_.setResponse(std::string(TLEManager::servicePath) + "?CATNR=25544&FORMAT=json", 200, omm);
+    using Heard = std::function<void()>;
+    const struct {
+        const char* what;
+        bool downloadsAmateur;
+        std::function<void(platform::Owner, Heard)> ask;
+    } cases[] = {
+        {"a load and its pictures", true,
+         [](platform::Owner owner, Heard heard) {
+             TLEManager::loadCategories(
+                 {"amateur", "stations"}, true, std::move(owner), [heard](auto) { heard(); },
+                 [heard](auto) { heard(); });
+         }},
+        {"one category", true,
+         [](platform::Owner owner, Heard heard) {
+             TLEManager::fetchCategory("amateur", std::move(owner), [heard](auto) { heard(); });
+         }},
+        {"one satellite", false,
+         [](platform::Owner owner, Heard heard) {
+             TLEManager::fetchByNoradId(25544, std::move(owner), [heard](auto) { heard(); });
+         }},
+    };
+    // Every job ended and every letter to the main thread opened.
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(platform::waitForBackgroundWork(10000));
+            const auto reached = std::make_shared<bool>(false);
+            platform::postToMain([reached] { *reached = true; });
+            ASSERT_TRUE(test::waitUntil([&]() { return *reached; }, 10s));
+        }
+    };
+    for (const auto& c : cases) {
+        for (const bool gone : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (gone ? ", owner gone" : ", owner here"));
+            writeCache("amateur", "[" + ommJson("ISS OLD", 25544, "2024-02-27T00:00:00") + "]", 25 * 3600.0);
+            writeCache("stations", tleText("STATIONS OLD", 200), 25 * 3600.0);
+            const int requests = server_.totalRequests();
+            auto owner = std::make_shared<int>(0);
+            int heard = 0;
+            c.ask(owner, [&heard]() { ++heard; });
+            if (gone) {
+                owner.reset();
+            }
+            ASSERT_TRUE(test::waitUntil([&]() { return server_.totalRequests() > requests; }, 10s));
+            settle();
+            if (gone) {
+                EXPECT_EQ(heard, 0);
+            } else {
+                EXPECT_GE(heard, 1); // a load's pictures come beside its completion
+            }
+            if (c.downloadsAmateur) {
+                EXPECT_FALSE(TLEManager::isCacheStale("amateur")) << "the answer was not kept";
+            }
+        }
+    }
+}
+
 TEST_F(TLEManagerTest, EmptyKeyListGivesTheImportedSetsOnly)
 {
     ASSERT_EQ(CustomTLEStore::importFromText(tleText("MINE", 7) + tleText("MINE AGAIN", 8)).count, 2);

@@ -689,6 +689,30 @@ TEST_F(CatalogueLoading, TransmitterDownloadsThatRunOutOfMemoryGiveTheirPlacesBa
     }
 }
 
+// The state goes while its refresh and a transmitter download are under
+// way: nothing is called for it, and both answers are still kept.
+TEST_F(CatalogueLoading, AStateGoneWhileItsRequestsRunHearsNothingAndTheAnswersAreKept)
+{
+    auto state = makeState();
+    loadAndSettle(*state);
+    waitForTransmitterDownloads();
+    ASSERT_TRUE(entry(*state, 25544) && entry(*state, 25544)->isSelected());
+    platform::Files::remove(SatNOGSCache::timestampFile(25544));
+    server.hold(kAmateur);
+    server.hold(kIssTransmitters);
+    state->refreshTLEs();
+    state->refreshTransmittersFromSatNOGS();
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.heldCount(kAmateur) == 1 && server.heldCount(kIssTransmitters) == 1; },
+        std::chrono::seconds(20)));
+    state.reset();
+    server.release(kAmateur);
+    server.release(kIssTransmitters);
+    waitForTransmitterDownloads();
+    EXPECT_TRUE(waitUntil([] { return !TLEManager::isCacheStale("amateur"); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(SatNOGSCache::isCacheStale(25544));
+}
+
 // Many selected satellites: their transmitter lists are downloaded a few at
 // a time, every one of them once, and every answer reaches its entry; the
 // next load answers them all from the fresh cache without a request.
