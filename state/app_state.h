@@ -555,6 +555,8 @@ private:
     std::optional<PassConflict> pendingPassConflict_;
 
     void startTransmitterDownloads();
+    // The same for a caller that cannot let an exception through (a timer).
+    void resumeTransmitterDownloads() noexcept;
     void takeTransmitterAnswers(std::vector<std::pair<std::int64_t, std::vector<Transmitter>>> answers);
     void applyTransmitterAnswers();
     std::uint64_t transmitterRefresh_ = 0; // the newest refresh asked for

@@ -469,7 +469,8 @@ void AppState::startTransmitterDownloads()
         // however it ends: its place is given back there. A request that
         // cannot be made (the call throws) puts the satellite back for the
         // next turn (its slot in the queue is still there, so that takes no
-        // memory).
+        // memory). With nothing else in flight, the queue then goes on at
+        // the next pass update (resumeTransmitterDownloads).
         struct PutBackUnlessAsked {
             AppState& state;
             std::int64_t noradId;
@@ -493,6 +494,16 @@ void AppState::startTransmitterDownloads()
             startTransmitterDownloads();
         });
         putBack.asked = true;
+    }
+}
+
+void AppState::resumeTransmitterDownloads() noexcept
+{
+    try {
+        startTransmitterDownloads();
+    } catch (...) {
+        // Memory is still out: the satellite whose request could not be
+        // made is back in the queue for the next chance.
     }
 }
 

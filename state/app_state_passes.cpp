@@ -315,7 +315,16 @@ void AppState::startPassUpdateTimer()
     passUpdateTimer_ = std::move(timer);
 }
 
-void AppState::runPassUpdate() { computeAllPasses(); }
+void AppState::runPassUpdate()
+{
+    // A transmitter queue that stopped when a request could not be made
+    // (memory ran out), with no download in flight whose end would take it
+    // on, goes on from here rather than waiting for the next refresh.
+    if (transmitterDownloadsInFlight_ == 0 && !transmitterDownloadQueue_.empty()) {
+        resumeTransmitterDownloads();
+    }
+    computeAllPasses();
+}
 
 void AppState::setSatellitesSelected(const std::map<std::int64_t, bool>& wanted)
 {

@@ -689,6 +689,93 @@ TEST_F(CatalogueLoading, TransmitterDownloadsThatRunOutOfMemoryGiveTheirPlacesBa
     }
 }
 
+// An outage while the transmitter queue asks for its downloads can leave
+// satellites waiting with none in flight, whose end would take the queue
+// on. The queue then goes on at the next pass update, without a refresh,
+// and every satellite in it is asked for.
+TEST_F(CatalogueLoading, ATransmitterQueueStoppedByAnOutageGoesOnWithoutARefresh)
+{
+    // More than download at once, so that some wait in the queue.
+    const auto [sets, ids] = numberedSets(41200, 2 * AppState::kTransmitterDownloadsAtOnce + 1);
+    server.setResponse(kAmateur, 200, sets);
+    store().setStringList("tleCategories", {"amateur"});
+    store().setIntList("selectedSatIds", ids);
+    const auto target = [](std::int64_t id) {
+        return "/api/transmitters/?format=json&satellite__norad_cat_id=" + std::to_string(id);
+    };
+    for (const std::int64_t id : ids) {
+        server.setResponse(target(id), 200, R"([{"description":"Beacon","alive":true,"downlink_low":435000000}])");
+    }
+    const auto requests = [&] {
+        int count = 0;
+        for (const std::int64_t id : ids) {
+            count += server.requestCount(target(id));
+        }
+        return count;
+    };
+    const auto state = makeState();
+    loadAndSettle(*state);
+    waitForTransmitterDownloads();
+    const auto settled = [&] {
+        return state->transmitterDownloadsInFlight() == 0 && SatNOGSCache::downloadsInFlight() == 0 &&
+               platform::waitForBackgroundWork(0);
+    };
+    // Nothing of the queue under way: no download in flight, no job, and
+    // every letter to the main thread sent before now opened.
+    const auto quiet = [&] {
+        for (int round = 0; round < 100; ++round) {
+            if (!waitUntil(settled, std::chrono::seconds(20))) {
+                return false;
+            }
+            const auto reached = std::make_shared<std::atomic<bool>>(false);
+            platform::postToMain([reached] { *reached = true; });
+            if (!waitUntil([&] { return reached->load(); }, std::chrono::seconds(20))) {
+                return false;
+            }
+            if (settled()) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    int stops = 0;
+    constexpr long kStep = 7;
+    for (long allowed = 0;; allowed += kStep) {
+        ASSERT_LT(allowed, 20000) << "the queue never got through without running out";
+        SCOPED_TRACE("with " + std::to_string(allowed) + " allocations");
+        for (const std::int64_t id : ids) {
+            platform::Files::remove(SatNOGSCache::timestampFile(id));
+        }
+        bool ranOut = false;
+        {
+            const AllocationOutage outage(allowed);
+            try {
+                const AllocationOutage::Call call;
+                state->refreshTransmittersFromSatNOGS();
+            } catch (const std::bad_alloc&) {
+            }
+            ASSERT_TRUE(quiet());
+            ranOut = outage.ranOut();
+        }
+        if (state->transmitterDownloadsWaiting() > 0) {
+            ++stops;
+            const std::size_t waiting = state->transmitterDownloadsWaiting();
+            const int before = requests();
+            state->runPassUpdate();
+            EXPECT_TRUE(quiet());
+            EXPECT_EQ(state->transmitterDownloadsWaiting(), 0u) << "satellites still waiting, none in flight";
+            EXPECT_GE(requests() - before, static_cast<int>(waiting));
+            EXPECT_TRUE(waitUntil([&] { return !state->isComputingPasses(); }, std::chrono::seconds(20)));
+        }
+        waitForTransmitterDownloads();
+        if (!ranOut || HasFailure()) {
+            break;
+        }
+    }
+    std::printf("[          ] the queue stopped in %d runs\n", stops);
+}
+
 // The state goes while its refresh and a transmitter download are under
 // way: nothing is called for it, and both answers are still kept.
 TEST_F(CatalogueLoading, AStateGoneWhileItsRequestsRunHearsNothingAndTheAnswersAreKept)
