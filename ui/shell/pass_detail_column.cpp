@@ -189,7 +189,19 @@ void PassDetailColumn::refreshTransponderPicker()
     if (!same) {
         picker_->clear();
         for (const auto& choice : choices_) {
-            picker_->addItem(qs(choice.label()), qs(choice.id()));
+            const QString label = qs(choice.label());
+            picker_->addItem(label, qs(choice.id()));
+            // A pair's label ends in its frequencies, the downlink a track
+            // follows last of all: a narrow picker keeps them, or in less
+            // room the downlink alone, and shortens the name before them.
+            const qsizetype frequencies = label.lastIndexOf(QStringLiteral(" ("));
+            const qsizetype down = label.lastIndexOf(QStringLiteral(" / "));
+            if (choice.isPair() && frequencies >= 0 && down > frequencies) {
+                picker_->setItemData(picker_->count() - 1,
+                                     QVariantList{static_cast<int>(label.size() - frequencies),
+                                                  static_cast<int>(label.size() - down - 2)},
+                                     ElidingComboBox::keptEndsRole);
+            }
         }
     }
     const QString shown = qs(DetailPanel::pickerSelectionId(choices_, state_->selectedTransmitter()));

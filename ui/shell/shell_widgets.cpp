@@ -1,5 +1,7 @@
 #include "ui/shell/shell_widgets.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -48,9 +50,38 @@ QRect ElidingComboBox::textRect() const
     return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
 }
 
+int ElidingComboBox::textRoom() const { return std::max(0, textRect().width() - 2); }
+
 QString ElidingComboBox::shownText() const
 {
-    return fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, textRect().width() - 2));
+    const QString text = currentText();
+    const QFontMetrics metrics = fontMetrics();
+    const int room = textRoom();
+    if (metrics.horizontalAdvance(text) <= room) {
+        return text;
+    }
+    // The longest end that leaves room before it for at least "…".
+    const int ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
+    for (const QVariant& length : currentData(keptEndsRole).toList()) {
+        const qsizetype kept = std::clamp<qsizetype>(length.toInt(), 0, text.size());
+        const QString end = text.right(kept);
+        const int headRoom = room - metrics.horizontalAdvance(end);
+        if (kept > 0 && headRoom >= ellipsis) {
+            return metrics.elidedText(text.left(text.size() - kept), Qt::ElideRight, headRoom) + end;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+bool ElidingComboBox::event(QEvent* event)
+{
+    // Worked out when asked for: whether the face shortens the entry
+    // changes with the width, the font and the entry chosen.
+    if (event->type() == QEvent::ToolTip) {
+        const QString text = currentText();
+        setToolTip(fontMetrics().horizontalAdvance(text) > textRoom() ? text : QString());
+    }
+    return QComboBox::event(event);
 }
 
 void ElidingComboBox::paintEvent(QPaintEvent*)

@@ -32,20 +32,28 @@ private:
     QColor color_ = Qt::gray;
 };
 
-// A pop-up picker whose closed face shows the chosen entry cut at the end
-// with "…" when it is wider than the face; the open list shows every entry
-// whole.
+// A pop-up picker whose closed face shows the chosen entry shortened with
+// "…" when it is wider than the face, and then shows the whole entry as its
+// tooltip; the open list shows every entry whole. The face shortens an
+// entry at its end, unless the entry's keptEndsRole data (a list of
+// lengths, longest first) names ends of it that matter most, such as a
+// transponder's frequencies and, narrower, its downlink alone: the face
+// keeps the longest of them that fits whole and shortens the text before.
 class ElidingComboBox : public QComboBox {
 public:
+    static constexpr int keptEndsRole = Qt::UserRole + 1;
+
     explicit ElidingComboBox(QWidget* parent = nullptr);
     // The text on the closed face at the present width.
     QString shownText() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QRect textRect() const;
+    int textRoom() const;
 };
 
 // An indeterminate progress indicator: a ring of fading spokes that turns

@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cmath>
 #include <functional>
@@ -640,8 +641,15 @@ TEST_F(DetailPanelTest, TwoHundredFortyHighAndLongTextsElide)
             auto* picker = child<shell::ElidingComboBox>(panel, "transponderPicker");
             ASSERT_NE(picker, nullptr);
             EXPECT_LE(picker->mapTo(&panel, QPoint(picker->width(), 0)).x(), 400);
-            EXPECT_TRUE(picker->shownText().endsWith(QStringLiteral("\u2026"))) << picker->shownText().toStdString();
-            EXPECT_TRUE(picker->currentText().startsWith(picker->shownText().chopped(1)));
+            // The transponder's name shortened, its downlink whole, and
+            // its uplink too where the window leaves the block its width.
+            const QString face = picker->shownText();
+            const qsizetype cut = face.indexOf(QStringLiteral("\u2026"));
+            EXPECT_GT(cut, 0) << face.toStdString();
+            EXPECT_TRUE(picker->currentText().startsWith(face.left(cut))) << face.toStdString();
+            EXPECT_TRUE(face.endsWith(width >= 1200 ? QStringLiteral(" (145.960 \u2191 / 435.140 \u2193)")
+                                                    : QStringLiteral(" 435.140 \u2193)")))
+                << face.toStdString();
 
             auto* address = child<ui_style::ElidedLabel>(panel, "rigAddress");
             ASSERT_NE(address, nullptr);
@@ -783,6 +791,60 @@ TEST_F(DetailPanelTest, SixDigitOffsetsShowWholeWithTheirSign)
             }
         }
     }
+}
+
+} // namespace
+} // namespace zelvane::test
+
+namespace zelvane::test {
+namespace {
+
+// A transponder whose name is wider than the picker: the closed face keeps
+// the downlink a track follows, with the uplink where there is room, and
+// shortens the name; hovering shows the whole entry. The name is too long
+// and the frequencies narrow enough for the outcome to be the same in any
+// font the panel may get.
+TEST_F(DetailPanelTest, ThePickerKeepsTheDownlinkOfALongTransponderInView)
+{
+    const std::string name = "FM repeater (Mode V/U) for voice contacts, and the APRS digipeater on the same channel";
+    auto sat = addSatellite("ISS", 25544,
+                            {downlink(435800000, "FM", name), uplink(145990000, "FM", "Uplink"),
+                             downlink(145825000, "AFSK", "APRS")});
+    DetailPanel panel(state);
+    panel.show();
+    selectPass(sat, sat->transmitters[0]);
+    auto* picker = child<shell::ElidingComboBox>(panel, "transponderPicker");
+    ASSERT_NE(picker, nullptr);
+    const QString whole = QString::fromStdString(name) + QStringLiteral(" (145.990 \u2191 / 435.800 \u2193)");
+    const auto hover = [picker] {
+        QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), picker->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(picker, &event);
+        QToolTip::hideText();
+        return picker->toolTip();
+    };
+    // The least window's width, and the default window's.
+    for (const int width : {1050, 1200}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 240);
+        settle();
+        panel.grab();
+        ASSERT_EQ(picker->currentText(), whole) << "the entry keeps its text";
+        const QString face = picker->shownText();
+        const qsizetype cut = face.indexOf(QStringLiteral("\u2026"));
+        EXPECT_GT(cut, 0) << face.toStdString();
+        EXPECT_TRUE(whole.startsWith(face.left(cut))) << face.toStdString();
+        EXPECT_TRUE(face.endsWith(width == 1200 ? QStringLiteral(" (145.990 \u2191 / 435.800 \u2193)")
+                                                : QStringLiteral(" 435.800 \u2193)")))
+            << face.toStdString();
+        EXPECT_LE(picker->fontMetrics().horizontalAdvance(face), picker->width());
+        EXPECT_EQ(hover().toStdString(), whole.toStdString());
+    }
+    // An entry shown whole has no hover text.
+    state->setSelectedTransmitter(sat->transmitters[2]);
+    settle();
+    ASSERT_EQ(picker->currentText().toStdString(), "145.825 MHz AFSK APRS");
+    EXPECT_EQ(picker->shownText(), picker->currentText());
+    EXPECT_EQ(hover().toStdString(), "");
 }
 
 } // namespace
