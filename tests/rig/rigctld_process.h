@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -149,7 +150,9 @@ private:
 // client sends with the time it passed, so that a test can count what
 // really reached the daemon. It runs on a thread of its own, like a relay
 // in another program: a test that holds up the main loop holds up the
-// client, not the daemon's answers on their way to it.
+// client, not the daemon's answers on their way to it. It can keep the
+// daemon's answers back for a while, so that a test knows they reach the
+// client only when it lets them go.
 class LoggingRelay {
 public:
     struct Line {
@@ -188,12 +191,46 @@ public:
     }
     std::int64_t nowMs() const { return clock_.elapsed(); }
 
+    // From now on the daemon's answers are kept here until releaseAnswers().
+    void holdAnswers()
+    {
+        QMetaObject::invokeMethod(&context_, [this] { answersHeld_ = true; }, Qt::BlockingQueuedConnection);
+    }
+    // The bytes of the answers kept back so far.
+    std::size_t heldAnswerBytes() const
+    {
+        const std::lock_guard lock(mutex_);
+        return heldAnswerBytes_;
+    }
+    // Hands the kept answers to the client's side, out of the relay's own
+    // buffer, and lets later ones through at once. Callable while the main
+    // loop is held up.
+    void releaseAnswers()
+    {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                answersHeld_ = false;
+                for (auto& pair : pairs_) {
+                    if (pair->client && !pair->kept.isEmpty()) {
+                        pair->client->write(pair->kept);
+                        pair->client->flush();
+                    }
+                    pair->kept.clear();
+                }
+                const std::lock_guard lock(mutex_);
+                heldAnswerBytes_ = 0;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
 private:
     struct Pair {
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> daemon;
         std::string buffer;
         QByteArray early; // client bytes before the daemon side is up
+        QByteArray kept;  // daemon bytes held back from the client
     };
 
     // On the relay's thread.
@@ -241,9 +278,14 @@ private:
             raw->daemon->write(raw->early);
             raw->early.clear();
         });
-        QObject::connect(raw->daemon, &QTcpSocket::readyRead, raw->daemon, [raw] {
-            if (raw->client) {
-                raw->client->write(raw->daemon->readAll());
+        QObject::connect(raw->daemon, &QTcpSocket::readyRead, raw->daemon, [this, raw] {
+            const QByteArray bytes = raw->daemon->readAll();
+            if (answersHeld_) {
+                raw->kept.append(bytes);
+                const std::lock_guard lock(mutex_);
+                heldAnswerBytes_ += static_cast<std::size_t>(bytes.size());
+            } else if (raw->client) {
+                raw->client->write(bytes);
             }
         });
         QObject::connect(client, &QTcpSocket::readyRead, client, [this, raw] {
@@ -286,9 +328,11 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Pair>> pairs_;
     quint16 port_ = 0;
+    bool answersHeld_ = false;
     mutable std::mutex mutex_;
-    std::vector<Line> lines_;  // guarded by mutex_
-    int connections_ = 0;      // guarded by mutex_
+    std::vector<Line> lines_;         // guarded by mutex_
+    int connections_ = 0;             // guarded by mutex_
+    std::size_t heldAnswerBytes_ = 0; // guarded by mutex_
 };
 
 // Lines that begin with the prefix, with their times.

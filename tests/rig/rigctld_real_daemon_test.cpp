@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,10 +115,11 @@ TEST_F(RigctldRealDaemonTest, ATrackGivenAtLinkUpIsSettledClassicAtTheProbesTime
 }
 
 // The program's own loop held up for longer than the answer bound by a job
-// handed to the main thread, as every completion is, right after a
-// frequency was given: the command leaves, or rigctld's answer waits in the
-// socket, only after the hold. The link that works is kept each time: one
-// connection, and the mode given once.
+// handed to the main thread, as every completion is, while frequencies go
+// out every 250 ms: once with a frequency given inside the job (it leaves
+// only after the hold), once with one that left before the job and whose
+// answer reaches the socket during it. The link that works is kept each
+// time: one connection, and the mode given once.
 TEST_F(RigctldRealDaemonTest, AWorkingLinkIsKeptWhenTheMainLoopIsHeldUpPastTheAnswerBound)
 {
     LoggingRelay relay(daemon.port());
@@ -133,25 +136,58 @@ TEST_F(RigctldRealDaemonTest, AWorkingLinkIsKeptWhenTheMainLoopIsHeldUpPastTheAn
     ASSERT_TRUE(waitUntil([&] { return !status.empty(); }, 15s));
     ASSERT_TRUE(status.front());
 
-    bool holdNext = false;
     std::int64_t hz = 145800000;
+    const auto nextFrequency = [&] { client->setFrequency(static_cast<double>(hz++)); };
     QTimer sender;
     sender.setInterval(250ms);
-    QObject::connect(&sender, &QTimer::timeout, [&] {
-        client->setFrequency(static_cast<double>(hz++));
-        if (holdNext) {
-            holdNext = false;
-            // Longer than the 2 s bound, with a wide margin.
-            platform::postToMain([] { std::this_thread::sleep_for(3500ms); });
-        }
-    });
+    QObject::connect(&sender, &QTimer::timeout, nextFrequency);
     sender.start();
+
+    // Runs `first` and then holds the loop for longer than the 2 s bound,
+    // with a wide margin, inside a job on the main thread. A timer is due
+    // when the job starts, so that the loop handles its timers, the
+    // client's answer timer among them, right after the job and before it
+    // looks at the socket again. Qt's own event dispatcher does so anyway;
+    // glib's looks at the socket first when no timer was due before the
+    // job, which would read the answers before the link is judged.
+    const auto holdUp = [&](const std::function<void()>& first) {
+        bool over = false;
+        QTimer due;
+        due.setSingleShot(true);
+        due.start(0);
+        platform::postToMain([&] {
+            first();
+            std::this_thread::sleep_for(3500ms);
+            over = true;
+        });
+        return waitUntil([&] { return over; }, 15s);
+    };
+
     for (int hold = 0; hold < 3; ++hold) {
         SCOPED_TRACE(hold);
         std::size_t sent = count("F ");
         ASSERT_TRUE(waitUntil([&] { return count("F ") >= sent + 2; }, 15s));
-        holdNext = true;
-        ASSERT_TRUE(waitUntil([&] { return !holdNext; }, 15s));
+        if (hold % 2 == 0) {
+            // The frequency is still in the client's send buffer when the
+            // answer timer fires.
+            ASSERT_TRUE(holdUp(nextFrequency));
+        } else {
+            // The frequency has reached the daemon; its answer is let go
+            // to the client's socket only once the loop is held up.
+            relay.holdAnswers();
+            sent = count("F ");
+            ASSERT_TRUE(waitUntil([&] { return count("F ") > sent; }, 15s));
+            bool answered = false;
+            ASSERT_TRUE(holdUp([&] {
+                const auto until = std::chrono::steady_clock::now() + 10s;
+                while (relay.heldAnswerBytes() == 0 && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                answered = relay.heldAnswerBytes() > 0;
+                relay.releaseAnswers();
+            }));
+            ASSERT_TRUE(answered);
+        }
         // A link given up would be reopened at once, before these.
         sent = count("F ");
         ASSERT_TRUE(waitUntil([&] { return count("F ") >= sent + 3; }, 15s));
