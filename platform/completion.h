@@ -138,6 +138,7 @@ void completionThrew(Failure failure) noexcept;
 
 // The steps of a request, for the one test seam below.
 enum class Step {
+    TransferArrives, // network thread: the transfer's head or a part of its body arriving
     TransferEnds,   // network thread: the transfer's finished signal, up to its hand-over
     TransferGone,   // network thread: the transfer's own object being deleted
     BackgroundWork, // pool thread: a job, or an answer's reading, runs

@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -36,6 +39,9 @@ namespace {
 void quitRoutine();
 
 constexpr qint64 kReadAhead = 1024 * 1024;
+// How often a transfer's watch looks at the time in each of its bounds:
+// a silence ends the transfer within a quarter of its bound after it.
+constexpr int kLooksPerBound = 4;
 
 // Set once the application quits: nothing starts from then on.
 std::atomic<bool> quitting{false};
@@ -420,10 +426,23 @@ int clampedMilliseconds(std::chrono::milliseconds timeout)
 // handler on a thread of its own (its HTTP thread), where nothing of ours
 // must be torn down.
 struct Transfer final : QObject {
-    Transfer(QNetworkReply* reply, std::shared_ptr<Delivery> d) : QObject(reply), delivery(std::move(d)) {}
+    using Clock = std::chrono::steady_clock;
+    Transfer(QNetworkReply* reply, std::shared_ptr<Delivery> d, int stall, int limit)
+        : QObject(reply), delivery(std::move(d)), stallMs(stall), limitMs(limit), started(Clock::now()),
+          lastArrival(started)
+    {
+    }
     std::shared_ptr<Delivery> delivery;
     QByteArray body;
-    std::string timedOut;
+    // The bounds, and the times they are measured from: the start, and the
+    // last arrival of anything (the head, a byte of the body).
+    const int stallMs;
+    const int limitMs;
+    const Clock::time_point started;
+    Clock::time_point lastArrival;
+    // Set when a bound ended the transfer.
+    enum class TimedOut : unsigned char { no, silence, limit };
+    TimedOut timedOut = TimedOut::no;
     // Set when the answer passed the bound: TooLarge for the bytes that
     // came, TooLargeUnpacked for what they unpacked to.
     std::optional<HttpFailure> tooLarge;
@@ -431,12 +450,17 @@ struct Transfer final : QObject {
     std::unique_ptr<Unpacker> unpacker;
     // Why a compressed answer could not be unpacked.
     std::string cannotUnpack;
+    // Set when memory ran out taking an arrival: the transfer ends.
+    bool ranOut = false;
 };
 
 // Why a finished transfer failed, or nothing when its body is the answer.
 std::optional<std::pair<HttpFailure, std::string>> failureOf(QNetworkReply* reply, const Transfer& transfer,
                                                              int status, std::size_t maxBody)
 {
+    if (transfer.ranOut) {
+        return std::pair(HttpFailure::NoMemory, std::string());
+    }
     if (transfer.tooLarge) {
         if (*transfer.tooLarge == HttpFailure::TooLargeUnpacked) {
             return std::pair(HttpFailure::TooLargeUnpacked,
@@ -444,8 +468,13 @@ std::optional<std::pair<HttpFailure, std::string>> failureOf(QNetworkReply* repl
         }
         return std::pair(HttpFailure::TooLarge, "too large: more than " + std::to_string(maxBody) + " bytes");
     }
-    if (!transfer.timedOut.empty()) {
-        return std::pair(HttpFailure::TimedOut, "timed out: " + transfer.timedOut);
+    if (transfer.timedOut == Transfer::TimedOut::silence) {
+        return std::pair(HttpFailure::TimedOut,
+                         "timed out: no data for " + std::to_string(transfer.stallMs) + " ms");
+    }
+    if (transfer.timedOut == Transfer::TimedOut::limit) {
+        return std::pair(HttpFailure::TimedOut,
+                         "timed out: not finished after " + std::to_string(transfer.limitMs) + " ms");
     }
     if (!transfer.cannotUnpack.empty()) {
         return std::pair(HttpFailure::CannotUnpack, "cannot unpack the answer: " + transfer.cannotUnpack);
@@ -482,6 +511,10 @@ std::optional<std::pair<HttpFailure, std::string>> failureOf(QNetworkReply* repl
     }
     return std::pair(HttpFailure::NoConnection, text);
 }
+
+void watchTransfer(QNetworkReply* reply, const std::shared_ptr<Delivery>& delivery, int stallMs, int limitMs,
+                   std::size_t maxBody);
+void failToStart(const std::shared_ptr<Delivery>& delivery, const std::exception_ptr& error) noexcept;
 
 // Network thread only: the request goes out (its host name known).
 void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, int stallMs, int limitMs,
@@ -526,30 +559,80 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
     // The network stack reads ahead no further than this: a fast peer
     // waits for us rather than filling the memory between two reads.
     reply->setReadBufferSize(kReadAhead);
+    try {
+        watchTransfer(reply, delivery, stallMs, limitMs, maxBody);
+    } catch (...) {
+        // A transfer that cannot be watched does not go on: its caller hears
+        // why, and the request goes now (or, should not even that be
+        // possible, with the manager).
+        forget(reply);
+        failToStart(delivery, std::current_exception());
+        try {
+            reply->abort();
+            reply->deleteLater();
+        } catch (...) {
+        }
+    }
+}
+
+// Network thread only: what takes the reply's answer, bounds it and hands
+// it over.
+void watchTransfer(QNetworkReply* reply, const std::shared_ptr<Delivery>& delivery, int stallMs, int limitMs,
+                   std::size_t maxBody)
+{
     {
         std::lock_guard lock(registryMutex());
         registry()[reply] = Entry{QPointer<QNetworkReply>(reply), delivery};
     }
-    auto* transfer = new Transfer(reply, delivery);
+    auto* transfer = new Transfer(reply, delivery, stallMs, limitMs);
 
     // A large body on a slow link may take minutes; what ends a transfer is
-    // a silence: no byte for stallMs. Every arrival starts the wait again.
-    auto* stall = new QTimer(reply);
-    stall->setSingleShot(true);
-    QObject::connect(stall, &QTimer::timeout, reply, [reply, transfer, stallMs]() {
-        transfer->timedOut = "no data for " + std::to_string(stallMs) + " ms";
-        reply->abort();
+    // a silence (nothing for stallMs) or, however steadily bytes keep
+    // coming, limitMs in all. An arrival only notes its time: it calls
+    // nothing of Qt's, takes no memory and so cannot fail. One repeating
+    // timer, started here once and going with the transfer, looks at the
+    // times a few times per bound: nothing is started again on the way, so
+    // memory running out inside Qt cannot leave a transfer unwatched.
+    auto* watch = new QTimer(transfer);
+    QObject::connect(watch, &QTimer::timeout, transfer, [reply, transfer]() {
+        if (transfer->timedOut == Transfer::TimedOut::no) {
+            const auto now = Transfer::Clock::now();
+            if (now - transfer->lastArrival >= std::chrono::milliseconds(transfer->stallMs)) {
+                transfer->timedOut = Transfer::TimedOut::silence;
+            } else if (now - transfer->started >= std::chrono::milliseconds(transfer->limitMs)) {
+                transfer->timedOut = Transfer::TimedOut::limit;
+            } else {
+                return;
+            }
+        }
+        // Aborting finishes the reply, and its end tells the caller. Should
+        // Qt give out even there, the caller hears the time-out now, and the
+        // abort is tried again at the next look.
+        try {
+            reply->abort();
+        } catch (...) {
+            transfer->delivery->fail(HttpFailure::TimedOut);
+        }
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, stall, [stall]() { stall->start(); });
-    stall->start(stallMs);
+    const auto arrived = [transfer]() noexcept { transfer->lastArrival = Transfer::Clock::now(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, transfer, [arrived]() noexcept {
+        const mail::StepWatch step(Step::TransferArrives);
+        arrived();
+    });
+    watch->start(std::max(1, std::min(stallMs, limitMs) / kLooksPerBound));
 
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, reply, [reply, transfer, limitMs]() {
-        transfer->timedOut = "not finished after " + std::to_string(limitMs) + " ms";
-        reply->abort();
-    });
-    limit->start(limitMs);
+    // Nothing may leave a handler into Qt's code: an arrival whose taking
+    // runs out of memory ends the transfer as out of memory.
+    const auto ranOut = [reply, transfer]() noexcept {
+        transfer->ranOut = true;
+        transfer->body = QByteArray();
+        try {
+            reply->abort();
+        } catch (...) {
+            // The watch tries the abort again; the caller hears now.
+            transfer->delivery->fail(HttpFailure::NoMemory);
+        }
+    };
 
     // The body is taken as it arrives, so that its size is known at every
     // step and the reply's own buffer stays small.
@@ -558,8 +641,7 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
         transfer->body = QByteArray();
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stall, transfer, maxBody, tooLarge]() {
-        stall->start();
+    const auto readHead = [reply, transfer, maxBody, tooLarge]() {
         const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
         transfer->unpacker.reset();
         if (encoding == "gzip" || encoding == "x-gzip") {
@@ -583,9 +665,18 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
         } else if (!transfer->unpacker) {
             transfer->body.reserve(static_cast<qsizetype>(length.toULongLong()));
         }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [arrived, readHead, ranOut]() noexcept {
+        const mail::StepWatch step(Step::TransferArrives);
+        arrived();
+        try {
+            readHead();
+        } catch (...) {
+            ranOut();
+        }
     });
     const auto take = [reply, transfer, maxBody, tooLarge]() {
-        if (transfer->tooLarge || !transfer->cannotUnpack.empty() || !reply->isOpen()) {
+        if (transfer->ranOut || transfer->tooLarge || !transfer->cannotUnpack.empty() || !reply->isOpen()) {
             return;
         }
         if (!transfer->unpacker) {
@@ -606,11 +697,24 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
             break;
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [arrived, take, ranOut]() noexcept {
+        const mail::StepWatch step(Step::TransferArrives);
+        arrived();
+        try {
+            take();
+        } catch (...) {
+            ranOut();
+        }
+    });
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, take, maxBody]() {
-        const mail::StepWatch watch(Step::TransferEnds);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, watch, take, maxBody]() {
+        const mail::StepWatch step(Step::TransferEnds);
         forget(reply);
+        try {
+            // The transfer's end sits quietly, should its deletion wait.
+            watch->stop();
+        } catch (...) {
+        }
         QByteArray body;
         int code = 0;
         HttpFailure failure = HttpFailure::None;
@@ -821,6 +925,7 @@ std::string_view failureWords(HttpFailure failure) noexcept
     case HttpFailure::NoConnection: return "no connection";
     case HttpFailure::NoThread: return kNoThreadText;
     case HttpFailure::NoMemory: return "out of memory";
+    case HttpFailure::TimedOut: return "timed out";
     default: return "";
     }
 }

@@ -390,6 +390,67 @@ TEST(HttpTest, AHandOverThatGivesOutStillEndsTheTransfer)
     EXPECT_EQ(next.body, "body");
 }
 
+// Memory runs out as a transfer's head and bytes arrive, at each
+// allocation of their handling in turn (the head, each piece, the hand-over
+// and the completion), and the peer then falls silent with the connection
+// open. Whatever that failure cost, the transfer stays watched: it ends
+// within its stall bound, once, on the main thread, with an error; and the
+// next transfer completes.
+TEST(HttpTest, ATransferStaysWatchedWhateverRunsOutAsItsBytesArrive)
+{
+    HttpTestServer server;
+    server.setResponse("/falls-silent", 200, std::string(4000, 'b'));
+    server.setTrickle("/falls-silent", 100, 10ms, 300);
+    server.setResponse("/whole", 200, "body");
+    constexpr auto kStall = 200ms;
+    int runsThatRanOut = 0;
+    for (long allowed = 0;; allowed += 2) {
+        SCOPED_TRACE("allocations allowed after the first arrival: " + std::to_string(allowed));
+        ASSERT_LT(allowed, 2000) << "the transfer never got through without running out";
+        bool ranOut = false;
+        std::shared_ptr<Outcome> outcome;
+        {
+            // Room for the answer is made beforehand: taking it is no
+            // allocation of the way.
+            outcome = std::make_shared<Outcome>();
+            outcome->results.reserve(2);
+            const test::HandOverAllocationLimit limit(allowed, Step::TransferArrives);
+            Http::get(
+                server.url("/falls-silent"),
+                [outcome](HttpResult result) {
+                    if (isMainThread()) {
+                        ++outcome->callsOnMain;
+                    }
+                    std::lock_guard lock(outcome->mutex);
+                    outcome->results.push_back(std::move(result));
+                    ++outcome->calls;
+                },
+                kStall);
+            // A stall bound of 200 ms: ten seconds is a silence nothing watched.
+            ASSERT_TRUE(test::waitUntil([&]() { return outcome->calls.load() >= 1; }, 10s))
+                << "the transfer was left unwatched";
+            ASSERT_TRUE(waitForBackgroundWork(10000));
+            ranOut = limit.handOversThatRanOut() > 0;
+        }
+        test::spinFor(20ms);
+        EXPECT_EQ(outcome->calls.load(), 1) << "completion runs exactly once";
+        EXPECT_EQ(outcome->callsOnMain.load(), 1) << "completion runs on the main thread";
+        {
+            std::lock_guard lock(outcome->mutex);
+            EXPECT_TRUE(outcome->results.front().error.has_value());
+        }
+        if (!ranOut) {
+            break;
+        }
+        ++runsThatRanOut;
+    }
+    EXPECT_GT(runsThatRanOut, 0);
+    std::printf("[          ] %d runs ran out on the way\n", runsThatRanOut);
+    const HttpResult next = finish(startGet(server.url("/whole")));
+    EXPECT_EQ(next.error, std::nullopt);
+    EXPECT_EQ(next.body, "body");
+}
+
 TEST(HttpTest, ACompressedAnswerIsRefusedAtTheBoundWithoutUnpackingItAll)
 {
     constexpr std::size_t bound = 8 << 20;
