@@ -138,6 +138,7 @@ void completionThrew(Failure failure) noexcept;
 
 // The steps of a request, for the one test seam below.
 enum class Step {
+    NetworkThreadStarts, // network thread: its event loop's start, up to its first turn
     TransferArrives, // network thread: the transfer's head or a part of its body arriving
     TransferEnds,   // network thread: the transfer's finished signal, up to its hand-over
     TransferGone,   // network thread: the transfer's own object being deleted

@@ -37,6 +37,7 @@ namespace zelvane::platform::Http {
 namespace {
 
 void quitRoutine();
+void endThread();
 
 constexpr qint64 kReadAhead = 1024 * 1024;
 // How often a transfer's watch looks at the time in each of its bounds:
@@ -155,6 +156,16 @@ private:
     std::atomic<Answer*> answer_;
 };
 
+// Work for one network thread. It is handed over here, under the inbox's
+// own lock, and not inside Qt's queue: a race checker sees our own lock,
+// not Qt's, so a race in what we hand over would show. Each thread has its
+// own, so that work handed to a thread that is going never reaches the one
+// that follows it.
+struct Inbox {
+    std::mutex mutex;
+    std::deque<std::function<void()>> pending;
+};
+
 // The thread every transfer runs on, and an object living there through
 // which it is woken. Made on first use, from whichever thread asks first;
 // ended when the application object goes. A plain thread that runs a Qt
@@ -164,10 +175,10 @@ private:
 struct NetworkThread {
     std::thread* thread = nullptr;
     QObject* anchor = nullptr;
-    // Work for the network thread. It is handed over here, under
-    // networkMutex(), and not inside Qt's queue: a race checker sees our
-    // own lock, not Qt's, so a race in what we hand over would show.
-    std::deque<std::function<void()>> pending;
+    Inbox* inbox = nullptr;
+    // A thread whose event loop gave out: it has failed its transfers and
+    // ends by itself, and is joined before the next one starts.
+    std::thread* ended = nullptr;
 };
 
 std::mutex& networkMutex()
@@ -182,35 +193,52 @@ NetworkThread& network()
     return instance;
 }
 
-// Network thread: runs everything handed over so far, in order.
-void runPending()
+// Network thread: whether its start is still under way (a step that tests
+// watch), and its end, once the loop turns or gives out.
+bool& startingOnNetworkThread()
 {
+    thread_local bool starting = false;
+    return starting;
+}
+
+void startEnds() noexcept
+{
+    if (std::exchange(startingOnNetworkThread(), false)) {
+        mail::stepEnds(Step::NetworkThreadStarts);
+    }
+}
+
+// Network thread: runs everything handed over so far, in order.
+void runPending(Inbox* inbox)
+{
+    startEnds();
     for (;;) {
         std::function<void()> work;
         {
-            std::lock_guard lock(networkMutex());
-            auto& pending = network().pending;
-            if (pending.empty()) {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->pending.empty()) {
                 return;
             }
-            work = std::move(pending.front());
-            pending.pop_front();
+            work = std::move(inbox->pending.front());
+            inbox->pending.pop_front();
         }
         work();
     }
 }
 
 // Hands the work over and wakes the network thread. The caller holds
-// networkMutex(), so the anchor cannot go meanwhile.
+// networkMutex(), so the thread's anchor and inbox cannot go meanwhile.
 void handOver(NetworkThread& net, std::function<void()> work)
 {
-    net.pending.push_back(std::move(work));
+    Inbox* inbox = net.inbox;
+    std::lock_guard lock(inbox->mutex);
+    inbox->pending.push_back(std::move(work));
     try {
-        QMetaObject::invokeMethod(net.anchor, [] { runPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(net.anchor, [inbox] { runPending(inbox); }, Qt::QueuedConnection);
     } catch (...) {
         // Not handed over after all: the caller tells the failure, and the
         // work must not run later as well.
-        net.pending.pop_back();
+        inbox->pending.pop_back();
         throw;
     }
 }
@@ -229,6 +257,14 @@ QEventLoop*& loopOnNetworkThread()
     return loop;
 }
 
+// Set on the network thread once its event loop has given out: whatever
+// still reaches it fails, as out of memory.
+bool& loopGaveOutOnNetworkThread()
+{
+    static bool gaveOut = false;
+    return gaveOut;
+}
+
 // How the network thread's start went, told to the thread that starts it,
 // which waits for it. Not a promise: one dropped unkept (the thread never
 // ran) makes an exception, which needs memory that may be gone.
@@ -237,26 +273,72 @@ struct ThreadStart {
     std::condition_variable told;
     bool done = false;
     QObject* anchor = nullptr;
+    Inbox* inbox = nullptr;
     std::exception_ptr error; // why the thread could not stand
 };
+
+void failEveryTransfer(HttpFailure failure) noexcept;
+
+// Network thread, once its event loop has given out (Qt's own start of the
+// loop can run out of memory): no more work is handed here, the work
+// already handed over and every transfer under way fail as out of memory,
+// and the next request starts a thread afresh. Takes no memory.
+void giveUp(const QObject* anchor, Inbox* inbox) noexcept
+{
+    loopGaveOutOnNetworkThread() = true;
+    {
+        const std::lock_guard lock(networkMutex());
+        NetworkThread& net = network();
+        // Unless the program's end has taken the thread already, and joins it.
+        if (net.anchor == anchor) {
+            net.ended = net.thread;
+            net.thread = nullptr;
+            net.anchor = nullptr;
+            net.inbox = nullptr;
+        }
+    }
+    // From here on this thread takes networkMutex() no more: whoever starts
+    // the next thread joins this one under it.
+    for (;;) {
+        std::function<void()> work;
+        {
+            const std::lock_guard lock(inbox->mutex);
+            if (inbox->pending.empty()) {
+                break;
+            }
+            work = std::move(inbox->pending.front());
+            inbox->pending.pop_front();
+        }
+        try {
+            work(); // a request's start fails it, now that the loop gave out
+        } catch (...) {
+        }
+    }
+    failEveryTransfer(HttpFailure::NoMemory);
+}
 
 // The network thread's whole life: it makes its anchor and loop, runs the
 // loop until the teardown ends it, then deletes the manager (whose replies
 // tell their callers) and what is left to delete, on this same thread.
-void runNetworkThread(ThreadStart* start)
+void runNetworkThread(ThreadStart* start) noexcept
 {
     // Nothing may throw out of the thread: a start that fails is told, and
     // the starter joins this thread.
     std::optional<QObject> anchor;
     std::optional<QEventLoop> loop;
+    std::optional<Inbox> inbox;
     std::exception_ptr error;
+    loopGaveOutOnNetworkThread() = false;
     try {
+        inbox.emplace();
         anchor.emplace();
         loop.emplace();
         loopOnNetworkThread() = &*loop;
     } catch (...) {
+        loopOnNetworkThread() = nullptr;
         loop.reset();
         anchor.reset();
+        inbox.reset();
         error = std::current_exception();
     }
     {
@@ -264,6 +346,7 @@ void runNetworkThread(ThreadStart* start)
         // it sees this.
         const std::lock_guard lock(start->mutex);
         start->anchor = error ? nullptr : &*anchor;
+        start->inbox = error ? nullptr : &*inbox;
         start->error = error;
         start->done = true;
         start->told.notify_one();
@@ -271,11 +354,27 @@ void runNetworkThread(ThreadStart* start)
     if (error) {
         return;
     }
-    loop->exec();
+    bool gaveOut = false;
+    startingOnNetworkThread() = true;
+    mail::stepBegins(Step::NetworkThreadStarts);
+    try {
+        loop->exec();
+    } catch (...) {
+        // Qt's loop could not start (or go on): memory ran out inside it.
+        gaveOut = true;
+    }
+    startEnds();
     loopOnNetworkThread() = nullptr;
+    if (gaveOut) {
+        giveUp(&*anchor, &*inbox);
+    }
     delete managerOnNetworkThread();
     managerOnNetworkThread() = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    try {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } catch (...) {
+        // What was left to delete goes with the program.
+    }
 }
 
 // Every reply under way, with the delivery waiting for it. Written on the
@@ -346,12 +445,24 @@ Posted startNetworkThread(NetworkThread& net)
             std::rethrow_exception(start.error);
         }
         net.anchor = start.anchor;
+        net.inbox = start.inbox;
         net.thread = thread.release();
         return Posted::yes;
     } catch (const std::system_error&) {
         return Posted::noThread;
     } catch (const std::bad_alloc&) {
         return Posted::noMemory;
+    }
+}
+
+// A network thread whose loop gave out, joined. The caller holds
+// networkMutex().
+void joinEnded(NetworkThread& net)
+{
+    if (net.ended != nullptr) {
+        net.ended->join();
+        delete net.ended;
+        net.ended = nullptr;
     }
 }
 
@@ -365,6 +476,7 @@ Posted postToNetwork(std::function<void()> work, bool startIfNeeded = true)
         if (quitting || !startIfNeeded) {
             return Posted::ending;
         }
+        joinEnded(net);
         if (const Posted started = startNetworkThread(net); started != Posted::yes) {
             return started;
         }
@@ -381,19 +493,31 @@ void quitRoutine()
     quitting = true;
     HostLookups::abandonAll();
     abortAll();
+    endThread();
+}
+
+// Ends the network thread, after every request and abort handed over
+// before; the next request that may start one starts it afresh.
+void endThread()
+{
     std::thread* thread = nullptr;
     {
         std::lock_guard lock(networkMutex());
         NetworkThread& net = network();
+        joinEnded(net);
         if (net.thread == nullptr) {
             return;
         }
         thread = net.thread;
-        // After every request and abort handed over before it.
-        handOver(net, []() { loopOnNetworkThread()->quit(); });
-        // Nothing more is handed over from now on.
+        handOver(net, []() {
+            if (QEventLoop* loop = loopOnNetworkThread()) {
+                loop->quit();
+            }
+        });
+        // Nothing more is handed over to it from now on.
         net.thread = nullptr;
         net.anchor = nullptr;
+        net.inbox = nullptr;
     }
     thread->join();
     delete thread;
@@ -522,6 +646,10 @@ void startTransfer(const QUrl& url, const std::shared_ptr<Delivery>& delivery, i
 {
     if (quitting) {
         delivery->fail(HttpFailure::Cancelled);
+        return;
+    }
+    if (loopGaveOutOnNetworkThread()) {
+        delivery->fail(HttpFailure::NoMemory);
         return;
     }
     QNetworkAccessManager*& manager = managerOnNetworkThread();
@@ -761,6 +889,25 @@ std::map<std::uint64_t, std::shared_ptr<Delivery>>& waitingForLookup()
     return waiting;
 }
 
+// Every transfer under way, and every request waiting for its host's
+// lookup, ends with the failure. Takes no memory.
+void failEveryTransfer(HttpFailure failure) noexcept
+{
+    std::map<QNetworkReply*, Entry> taken;
+    std::map<std::uint64_t, std::shared_ptr<Delivery>> waiting;
+    {
+        std::lock_guard lock(registryMutex());
+        taken.swap(registry());
+        waiting.swap(waitingForLookup());
+    }
+    for (auto& [number, delivery] : waiting) {
+        delivery->fail(failure);
+    }
+    for (auto& [reply, entry] : taken) {
+        entry.delivery->fail(failure);
+    }
+}
+
 // Brings the end of a lookup to the network thread.
 bool reportToNetwork(std::function<void()> work)
 {
@@ -792,6 +939,10 @@ void start(const QUrl& url, const std::shared_ptr<Delivery>& delivery, int stall
 {
     if (quitting) {
         delivery->fail(HttpFailure::Cancelled);
+        return;
+    }
+    if (loopGaveOutOnNetworkThread()) {
+        delivery->fail(HttpFailure::NoMemory);
         return;
     }
     HostLookups& lookups = lookupsOnNetworkThread();
@@ -895,6 +1046,12 @@ void abortAll()
 void shutDown()
 {
     quitRoutine();
+}
+
+void endNetworkThread()
+{
+    abortAll();
+    endThread();
 }
 
 void refuseThreadStarts(bool refuse)

@@ -81,6 +81,11 @@ void get(const std::string& url, std::function<void(HttpResult)> completion,
 void setBodyLimit(std::size_t bytes);
 std::size_t bodyLimit();
 
+// Test means: ends the network thread as the program's end does (every
+// transfer aborted, the thread joined), and the next request starts it
+// again, as the process's first request does.
+void endNetworkThread();
+
 // Aborts and deletes every request still under way; each completion hears
 // "request cancelled". Runs by itself when the application is about to quit
 // and when it is torn down, so that no transfer outlives the program.

@@ -594,9 +594,13 @@ TEST(HttpThreadChild, DISABLED_RefusedThreadsFailTheirTransfers)
 // Starts this test program again with only the tests the filter names,
 // disabled ones included, told the server's answer address and no proxy
 // of the environment's; `sanitizer` is added to the sanitizer's options.
-void startAnswerChild(QProcess& child, const HttpTestServer& server, const char* filter, const char* sanitizer = "")
+void startAnswerChild(QProcess& child, const HttpTestServer& server, const char* filter, const char* sanitizer = "",
+                      std::initializer_list<std::pair<const char*, const char*>> settings = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : settings) {
+        environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    }
     environment.insert(QStringLiteral("ZELVANE_TEST_ANSWER_URL"), QString::fromStdString(server.url("/answer")));
     for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         environment.remove(QString::fromLatin1(proxy));
@@ -716,6 +720,66 @@ TEST(HttpStartChild, DISABLED_MemoryRunsOutAsTheFirstTransferStarts)
     std::fflush(stdout);
 }
 
+// Run alone by the test below: the network thread is made afresh for each
+// transfer, and memory runs out on it at each allocation of its making in
+// turn, up to its event loop's first turn (Qt's own start of the loop
+// included), and on every thread of the transfer's way from then on.
+TEST(HttpStartChild, DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp)
+{
+    const QByteArray url = qgetenv("ZELVANE_TEST_ANSWER_URL");
+    if (url.isEmpty()) {
+        GTEST_SKIP();
+    }
+    // What Qt makes once for the first transfer, made before the sweep.
+    ASSERT_EQ(finish(startGet(url.toStdString())).body, "answered");
+    int failed = 0;
+    long allowed = 0;
+    for (;; ++allowed) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        ASSERT_LT(allowed, 5000) << "the thread never came up without a failure";
+        Http::endNetworkThread();
+        // Room for the answer is made beforehand: taking it is no
+        // allocation of the way.
+        const auto outcome = std::make_shared<Outcome>();
+        outcome->results.reserve(2);
+        bool ranOut = false;
+        {
+            const test::HandOverAllocationLimit limit(allowed, Step::NetworkThreadStarts);
+            Http::get(url.toStdString(), [outcome](HttpResult result) {
+                if (isMainThread()) {
+                    ++outcome->callsOnMain;
+                }
+                const std::lock_guard lock(outcome->mutex);
+                outcome->results.push_back(std::move(result));
+                ++outcome->calls;
+            });
+            ASSERT_TRUE(test::waitUntil([&] { return outcome->calls.load() >= 1; }, 60s));
+            ASSERT_TRUE(waitForBackgroundWork(60000));
+            ranOut = limit.handOversThatRanOut() > 0;
+        }
+        test::spinFor(20ms);
+        EXPECT_EQ(outcome->calls.load(), 1);
+        EXPECT_EQ(outcome->callsOnMain.load(), 1);
+        {
+            const std::lock_guard lock(outcome->mutex);
+            const HttpResult& result = outcome->results.front();
+            if (result.failure == HttpFailure::None) {
+                EXPECT_EQ(result.body, "answered");
+            } else {
+                ++failed;
+                EXPECT_EQ(result.failure, HttpFailure::NoMemory) << result.error.value_or("");
+            }
+        }
+        if (!ranOut) {
+            break;
+        }
+    }
+    // A thread that gave out is followed by one that stands.
+    EXPECT_EQ(finish(startGet(url.toStdString())).body, "answered");
+    std::printf("memory ran out in %ld starts, %d of them told as failures, then one came up\n", allowed, failed);
+    std::fflush(stdout);
+}
+
 // Memory that runs out while the first transfer starts the network thread
 // fails that transfer alone, once, with its reason, and never ends the
 // program; the next transfer is answered.
@@ -726,7 +790,7 @@ TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
     QProcess child;
     // Qt's parsing of an address keeps what it had made when memory runs
     // out inside it: a leak checker would find Qt's leaks, not ours.
-    startAnswerChild(child, server, "HttpStartChild.*", ":detect_leaks=0");
+    startAnswerChild(child, server, "HttpStartChild.DISABLED_MemoryRunsOutAsTheFirstTransferStarts", ":detect_leaks=0");
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
     const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
@@ -734,6 +798,30 @@ TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output << errors;
     EXPECT_EQ(child.exitCode(), 0) << output << errors;
     EXPECT_NE(output.find("then one went through"), std::string::npos) << output << errors;
+    EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+}
+
+// Memory that runs out while the network thread comes up, its event loop's
+// start included, fails the transfers handed to it, once each, as out of
+// memory, and never ends the program; a later transfer starts the thread
+// again and is answered.
+TEST(HttpTest, MemoryRunningOutAsTheNetworkLoopComesUpFailsItsTransfersOnly)
+{
+    HttpTestServer server;
+    server.setResponse("/answer", 200, "answered");
+    QProcess child;
+    // Under glib's dispatcher, memory running out as the loop starts ends
+    // the program inside glib (g_malloc aborts by design): Qt's own
+    // dispatcher is where an exception can come out of the loop's start.
+    startAnswerChild(child, server, "HttpStartChild.DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp", "",
+                     {{"QT_NO_GLIB", "1"}});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
+    const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
+    const std::string errors = QString::fromUtf8(child.readAllStandardError()).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output << errors;
+    EXPECT_EQ(child.exitCode(), 0) << output << errors;
+    EXPECT_NE(output.find("then one came up"), std::string::npos) << output << errors;
     EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
 }
 
