@@ -1001,8 +1001,10 @@ TEST_F(TLEManagerTest, NothingIsCalledForAnOwnerThatIsGone)
              TLEManager::fetchByNoradId(25544, std::move(owner), [heard](auto) { heard(); });
          }},
     };
-    // Every job ended and every letter to the main thread opened.
+    // Every transfer and job ended, and every letter to the main thread
+    // opened.
     const auto settle = [] {
+        ASSERT_TRUE(test::waitUntil([]() { return platform::Http::inFlight() == 0; }, 10s));
         for (int round = 0; round < 3; ++round) {
             ASSERT_TRUE(platform::waitForBackgroundWork(10000));
             const auto reached = std::make_shared<bool>(false);
