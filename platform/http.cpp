@@ -156,6 +156,31 @@ private:
     std::atomic<Answer*> answer_;
 };
 
+// Every reply under way, with the delivery waiting for it. Written on the
+// network thread, read and emptied by abortAll() on any thread.
+struct Entry {
+    QPointer<QNetworkReply> reply;
+    std::shared_ptr<Delivery> delivery;
+};
+
+std::mutex& registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QNetworkReply*, Entry>& registry()
+{
+    static std::map<QNetworkReply*, Entry> replies;
+    return replies;
+}
+
+void forget(QNetworkReply* reply)
+{
+    std::lock_guard lock(registryMutex());
+    registry().erase(reply);
+}
+
 // Work for one network thread. It is handed over here, under the inbox's
 // own lock, and not inside Qt's queue: a race checker sees our own lock,
 // not Qt's, so a race in what we hand over would show. Each thread has its
@@ -277,7 +302,7 @@ struct ThreadStart {
     std::exception_ptr error; // why the thread could not stand
 };
 
-void failEveryTransfer(HttpFailure failure) noexcept;
+std::map<QNetworkReply*, Entry> failEveryTransfer(HttpFailure failure) noexcept;
 
 // Network thread, once its event loop has given out (Qt's own start of the
 // loop can run out of memory): no more work is handed here, the work
@@ -375,31 +400,6 @@ void runNetworkThread(ThreadStart* start) noexcept
     } catch (...) {
         // What was left to delete goes with the program.
     }
-}
-
-// Every reply under way, with the delivery waiting for it. Written on the
-// network thread, read and emptied by abortAll() on any thread.
-struct Entry {
-    QPointer<QNetworkReply> reply;
-    std::shared_ptr<Delivery> delivery;
-};
-
-std::mutex& registryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<QNetworkReply*, Entry>& registry()
-{
-    static std::map<QNetworkReply*, Entry> replies;
-    return replies;
-}
-
-void forget(QNetworkReply* reply)
-{
-    std::lock_guard lock(registryMutex());
-    registry().erase(reply);
 }
 
 // Whether work reached the network thread.
@@ -889,9 +889,10 @@ std::map<std::uint64_t, std::shared_ptr<Delivery>>& waitingForLookup()
     return waiting;
 }
 
-// Every transfer under way, and every request waiting for its host's
-// lookup, ends with the failure. Takes no memory.
-void failEveryTransfer(HttpFailure failure) noexcept
+// Takes every transfer under way and every request waiting for its host's
+// lookup off the record, and ends each with the failure. Takes no memory;
+// the replies taken are handed back, for whoever is to end them.
+std::map<QNetworkReply*, Entry> failEveryTransfer(HttpFailure failure) noexcept
 {
     std::map<QNetworkReply*, Entry> taken;
     std::map<std::uint64_t, std::shared_ptr<Delivery>> waiting;
@@ -904,8 +905,10 @@ void failEveryTransfer(HttpFailure failure) noexcept
         delivery->fail(failure);
     }
     for (auto& [reply, entry] : taken) {
+        // Told first: what an abort itself reports comes too late to count.
         entry.delivery->fail(failure);
     }
+    return taken;
 }
 
 // Brings the end of a lookup to the network thread.
@@ -1005,23 +1008,12 @@ std::size_t bodyLimit()
 
 void abortAll()
 {
-    std::map<QNetworkReply*, Entry> taken;
-    std::map<std::uint64_t, std::shared_ptr<Delivery>> waiting;
-    {
-        std::lock_guard lock(registryMutex());
-        taken.swap(registry());
-        waiting.swap(waitingForLookup());
-    }
-    for (auto& [number, delivery] : waiting) {
-        delivery->fail(HttpFailure::Cancelled);
-    }
+    const std::map<QNetworkReply*, Entry> taken = failEveryTransfer(HttpFailure::Cancelled);
     if (taken.empty()) {
         return;
     }
     std::vector<QPointer<QNetworkReply>> replies;
-    for (auto& [reply, entry] : taken) {
-        // Told first: what the abort itself reports comes too late to count.
-        entry.delivery->fail(HttpFailure::Cancelled);
+    for (const auto& [reply, entry] : taken) {
         replies.push_back(entry.reply);
     }
     // The replies live on the network thread and end there. (Their own

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <mutex>
@@ -56,20 +57,24 @@ struct Outcome {
     std::atomic<int> callsOnMain{0};
 };
 
+// A completion that collects into the outcome. It takes no memory of its
+// own when the outcome has room for the results made beforehand.
+std::function<void(HttpResult)> collectInto(const std::shared_ptr<Outcome>& outcome)
+{
+    return [outcome](HttpResult result) {
+        if (isMainThread()) {
+            ++outcome->callsOnMain;
+        }
+        std::lock_guard lock(outcome->mutex);
+        outcome->results.push_back(std::move(result));
+        ++outcome->calls;
+    };
+}
+
 std::shared_ptr<Outcome> startGet(const std::string& url, std::chrono::milliseconds timeout = Http::kDefaultTimeout)
 {
     auto outcome = std::make_shared<Outcome>();
-    Http::get(
-        url,
-        [outcome](HttpResult result) {
-            if (isMainThread()) {
-                ++outcome->callsOnMain;
-            }
-            std::lock_guard lock(outcome->mutex);
-            outcome->results.push_back(std::move(result));
-            ++outcome->calls;
-        },
-        timeout);
+    Http::get(url, collectInto(outcome), timeout);
     return outcome;
 }
 
@@ -415,17 +420,7 @@ TEST(HttpTest, ATransferStaysWatchedWhateverRunsOutAsItsBytesArrive)
             outcome = std::make_shared<Outcome>();
             outcome->results.reserve(2);
             const test::HandOverAllocationLimit limit(allowed, Step::TransferArrives);
-            Http::get(
-                server.url("/falls-silent"),
-                [outcome](HttpResult result) {
-                    if (isMainThread()) {
-                        ++outcome->callsOnMain;
-                    }
-                    std::lock_guard lock(outcome->mutex);
-                    outcome->results.push_back(std::move(result));
-                    ++outcome->calls;
-                },
-                kStall);
+            Http::get(server.url("/falls-silent"), collectInto(outcome), kStall);
             // A stall bound of 200 ms: ten seconds is a silence nothing watched.
             ASSERT_TRUE(test::waitUntil([&]() { return outcome->calls.load() >= 1; }, 10s))
                 << "the transfer was left unwatched";
@@ -745,14 +740,7 @@ TEST(HttpStartChild, DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp)
         bool ranOut = false;
         {
             const test::HandOverAllocationLimit limit(allowed, Step::NetworkThreadStarts);
-            Http::get(url.toStdString(), [outcome](HttpResult result) {
-                if (isMainThread()) {
-                    ++outcome->callsOnMain;
-                }
-                const std::lock_guard lock(outcome->mutex);
-                outcome->results.push_back(std::move(result));
-                ++outcome->calls;
-            });
+            Http::get(url.toStdString(), collectInto(outcome));
             ASSERT_TRUE(test::waitUntil([&] { return outcome->calls.load() >= 1; }, 60s));
             ASSERT_TRUE(waitForBackgroundWork(60000));
             ranOut = limit.handOversThatRanOut() > 0;
