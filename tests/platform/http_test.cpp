@@ -768,25 +768,35 @@ TEST(HttpStartChild, DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp)
     std::fflush(stdout);
 }
 
-// Memory that runs out while the first transfer starts the network thread
-// fails that transfer alone, once, with its reason, and never ends the
-// program; the next transfer is answered.
-TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
+// Runs a sweep child against an answering server: it ends by itself,
+// having printed its last line, and nothing was thrown out to the runtime.
+void expectTheSweepChildEnds(const char* filter, const char* sanitizer,
+                             std::initializer_list<std::pair<const char*, const char*>> settings,
+                             const std::string& lastLine)
 {
     HttpTestServer server;
     server.setResponse("/answer", 200, "answered");
     QProcess child;
-    // Qt's parsing of an address keeps what it had made when memory runs
-    // out inside it: a leak checker would find Qt's leaks, not ours.
-    startAnswerChild(child, server, "HttpStartChild.DISABLED_MemoryRunsOutAsTheFirstTransferStarts", ":detect_leaks=0");
+    startAnswerChild(child, server, filter, sanitizer, settings);
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
     const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
     const std::string errors = QString::fromUtf8(child.readAllStandardError()).toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output << errors;
     EXPECT_EQ(child.exitCode(), 0) << output << errors;
-    EXPECT_NE(output.find("then one went through"), std::string::npos) << output << errors;
+    EXPECT_NE(output.find(lastLine), std::string::npos) << output << errors;
     EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+}
+
+// Memory that runs out while the first transfer starts the network thread
+// fails that transfer alone, once, with its reason, and never ends the
+// program; the next transfer is answered.
+TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
+{
+    // Qt's parsing of an address keeps what it had made when memory runs
+    // out inside it: a leak checker would find Qt's leaks, not ours.
+    expectTheSweepChildEnds("HttpStartChild.DISABLED_MemoryRunsOutAsTheFirstTransferStarts", ":detect_leaks=0", {},
+                            "then one went through");
 }
 
 // Memory that runs out while the network thread comes up, its event loop's
@@ -795,22 +805,11 @@ TEST(HttpTest, MemoryRunningOutAsTheNetworkThreadStartsFailsThatTransferOnly)
 // again and is answered.
 TEST(HttpTest, MemoryRunningOutAsTheNetworkLoopComesUpFailsItsTransfersOnly)
 {
-    HttpTestServer server;
-    server.setResponse("/answer", 200, "answered");
-    QProcess child;
     // Under glib's dispatcher, memory running out as the loop starts ends
     // the program inside glib (g_malloc aborts by design): Qt's own
     // dispatcher is where an exception can come out of the loop's start.
-    startAnswerChild(child, server, "HttpStartChild.DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp", "",
-                     {{"QT_NO_GLIB", "1"}});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240s));
-    const std::string output = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
-    const std::string errors = QString::fromUtf8(child.readAllStandardError()).toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output << errors;
-    EXPECT_EQ(child.exitCode(), 0) << output << errors;
-    EXPECT_NE(output.find("then one came up"), std::string::npos) << output << errors;
-    EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+    expectTheSweepChildEnds("HttpStartChild.DISABLED_MemoryRunsOutAsTheNetworkThreadComesUp", "",
+                            {{"QT_NO_GLIB", "1"}}, "then one came up");
 }
 
 // A network and a resolver configuration of a child's own need unshare
