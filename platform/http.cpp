@@ -233,10 +233,19 @@ void startEnds() noexcept
     }
 }
 
+// Network thread: its own inbox. Read there, not carried in the wake-up
+// through Qt's queue, where a race checker could not see it go across.
+Inbox*& inboxOnNetworkThread()
+{
+    thread_local Inbox* inbox = nullptr;
+    return inbox;
+}
+
 // Network thread: runs everything handed over so far, in order.
-void runPending(Inbox* inbox)
+void runPending()
 {
     startEnds();
+    Inbox* inbox = inboxOnNetworkThread();
     for (;;) {
         std::function<void()> work;
         {
@@ -259,7 +268,7 @@ void handOver(NetworkThread& net, std::function<void()> work)
     std::lock_guard lock(inbox->mutex);
     inbox->pending.push_back(std::move(work));
     try {
-        QMetaObject::invokeMethod(net.anchor, [inbox] { runPending(inbox); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(net.anchor, [] { runPending(); }, Qt::QueuedConnection);
     } catch (...) {
         // Not handed over after all: the caller tells the failure, and the
         // work must not run later as well.
@@ -356,11 +365,13 @@ void runNetworkThread(ThreadStart* start) noexcept
     loopGaveOutOnNetworkThread() = false;
     try {
         inbox.emplace();
+        inboxOnNetworkThread() = &*inbox;
         anchor.emplace();
         loop.emplace();
         loopOnNetworkThread() = &*loop;
     } catch (...) {
         loopOnNetworkThread() = nullptr;
+        inboxOnNetworkThread() = nullptr;
         loop.reset();
         anchor.reset();
         inbox.reset();
