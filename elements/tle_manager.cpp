@@ -444,7 +444,8 @@ struct LoadState {
     {
     }
     const std::vector<std::string> keys;
-    // Whom the pictures are for, as the completion is.
+    // Whom the load is for: its steps and pictures are dropped once the
+    // owner is gone, as its completion is.
     const platform::Owner owner;
     // The load's own answer: settled once; dropped unsettled, it fails.
     const platform::Reply<CategoriesLoad> reply;
@@ -565,10 +566,6 @@ void showPicture(LoadState& state, std::uint64_t number, CategoriesLoad load)
         (number != 0 && load.sets.empty())) {
         return;
     }
-    const auto keep = state.owner.lock();
-    if (state.owner.bound() && !keep) {
-        return;
-    }
     state.handedOver = std::max(state.handedOver, number);
     state.interim(std::move(load));
 }
@@ -582,7 +579,7 @@ void handOverPicture(const std::shared_ptr<LoadState>& state, bool withSets,
 {
     const std::uint64_t number = withSets ? ++state->pictures : 0;
     platform::runInBackground<CategoriesLoad>(
-        platform::Owner{},
+        state->owner,
         [keys = state->keys, ends = state->ends, standIns = state->standIns, imported = state->imported, withSets,
          outdated = std::move(outdated)]() mutable {
             outdated.reset();
@@ -902,7 +899,7 @@ void loadCategories(const std::vector<std::string>& keys, bool forceDownload, pl
     // Every file is read and parsed in the background so that a large cache
     // never holds up the main thread.
     platform::runInBackground<Survey>(
-        platform::Owner{},
+        state->owner,
         [keys, downloading, pictures = bool(state->interim), reply]() {
             return survey(keys, downloading, pictures, reply);
         },

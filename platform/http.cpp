@@ -295,7 +295,7 @@ QEventLoop*& loopOnNetworkThread()
 // still reaches it fails, as out of memory.
 bool& loopGaveOutOnNetworkThread()
 {
-    static bool gaveOut = false;
+    thread_local bool gaveOut = false;
     return gaveOut;
 }
 
@@ -753,25 +753,30 @@ void watchTransfer(QNetworkReply* reply, const std::shared_ptr<Delivery>& delive
             transfer->delivery->fail(HttpFailure::TimedOut);
         }
     });
-    const auto arrived = [transfer]() noexcept { transfer->lastArrival = Transfer::Clock::now(); };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, transfer, [arrived]() noexcept {
-        const mail::StepWatch step(Step::TransferArrives);
-        arrived();
-    });
     watch->start(std::max(1, std::min(stallMs, limitMs) / kLooksPerBound));
 
+    // What an arrival does: it notes its time, then takes what came.
     // Nothing may leave a handler into Qt's code: an arrival whose taking
     // runs out of memory ends the transfer as out of memory.
-    const auto ranOut = [reply, transfer]() noexcept {
-        transfer->ranOut = true;
-        transfer->body = QByteArray();
-        try {
-            reply->abort();
-        } catch (...) {
-            // The watch tries the abort again; the caller hears now.
-            transfer->delivery->fail(HttpFailure::NoMemory);
-        }
+    const auto onArrival = [reply, transfer](auto taking) {
+        return [reply, transfer, taking]() noexcept {
+            const mail::StepWatch step(Step::TransferArrives);
+            transfer->lastArrival = Transfer::Clock::now();
+            try {
+                taking();
+            } catch (...) {
+                transfer->ranOut = true;
+                transfer->body = QByteArray();
+                try {
+                    reply->abort();
+                } catch (...) {
+                    // The watch tries the abort again; the caller hears now.
+                    transfer->delivery->fail(HttpFailure::NoMemory);
+                }
+            }
+        };
     };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, transfer, onArrival([] {}));
 
     // The body is taken as it arrives, so that its size is known at every
     // step and the reply's own buffer stays small.
@@ -805,15 +810,7 @@ void watchTransfer(QNetworkReply* reply, const std::shared_ptr<Delivery>& delive
             transfer->body.reserve(static_cast<qsizetype>(length.toULongLong()));
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [arrived, readHead, ranOut]() noexcept {
-        const mail::StepWatch step(Step::TransferArrives);
-        arrived();
-        try {
-            readHead();
-        } catch (...) {
-            ranOut();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onArrival(readHead));
     const auto take = [reply, transfer, maxBody, tooLarge]() {
         if (transfer->ranOut || transfer->tooLarge || !transfer->cannotUnpack.empty() || !reply->isOpen()) {
             return;
@@ -836,15 +833,7 @@ void watchTransfer(QNetworkReply* reply, const std::shared_ptr<Delivery>& delive
             break;
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [arrived, take, ranOut]() noexcept {
-        const mail::StepWatch step(Step::TransferArrives);
-        arrived();
-        try {
-            take();
-        } catch (...) {
-            ranOut();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, onArrival(take));
 
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, watch, take, maxBody]() {
         const mail::StepWatch step(Step::TransferEnds);
